@@ -1,0 +1,73 @@
+#pragma once
+// The encoder component as the application sees it. This header and its library
+// (vexlo_engine_api) know nothing of FFmpeg: the work is done by the engine module
+// libvexlo_engine.so, which TFFEncoder loads on LoadLibraries and then forwards to.
+
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class TFFEncoder;
+class IEncoderEngine;
+
+// What the per-frame hook receives: the output frame as a bitmap of the output size.
+struct THookInfo {
+  QImage Bitmap;          // Format_BGR888 (24 bits) or Format_RGB32 (32 bits), over the worker's buffer
+  bool CopyBack = true;   // copy Bitmap back into the frame after the hook returns
+  bool StopHook = false;  // set to stop further hook calls of this task
+  int TaskIndex = 0;
+  int64_t FrameNumber = 0;  // 0-based number of the output frame
+  int64_t PTSMillis = 0;    // presentation time of the frame in milliseconds
+};
+using PHookInfo = THookInfo*;
+using TVideoHookEvent = std::function<void(TFFEncoder* Sender, PHookInfo AHookInfo)>;
+
+struct TInputOptions {
+  std::string FileName;  // taken from AddTask/AddInput's argument when left empty
+  std::string Options;   // ffmpeg-style option text written before an input
+};
+
+struct TOutputOptions {
+  std::string FileName;
+  std::string Options;   // ffmpeg-style option text written before an output
+  bool VideoInputHook = false;
+  bool VideoOutputHook = false;
+  int VideoHookBitsPixel = 24;  // 24 or 32
+};
+
+void InitInputOptions(TInputOptions* options);
+void InitOutputOptions(TOutputOptions* options);
+
+class TFFEncoder {
+ public:
+  TFFEncoder();
+  ~TFFEncoder();
+  TFFEncoder(const TFFEncoder&) = delete;
+  TFFEncoder& operator=(const TFFEncoder&) = delete;
+
+  // Whether the FFmpeg libraries and the engine module are loaded in this process.
+  static bool LibrariesLoaded();
+  // Loads the seven FFmpeg libraries from `folder` by full path (when the folder is not empty),
+  // then the engine module. False on failure, the reason in LastErrorText.
+  bool LoadLibraries(const std::string& folder);
+
+  int AddTask(const std::string& inputFileName, const TInputOptions& options);
+  int AddInput(int taskIndex, const std::string& inputFileName, const TInputOptions& options);
+  int SetOutput(int taskIndex, const std::string& outputFileName, const TOutputOptions& options);
+  void RemoveTask(int taskIndex);
+  void ClearTasks();
+  void StartTask(int taskIndex);
+  void StopTasks(bool wait);
+  bool AnyTaskRunning() const;
+  std::string LastErrorText() const;
+  // Whether the loaded libraries offer an encoder of this name (false when nothing is loaded).
+  bool HasEncoder(const std::string& name) const;
+
+  TVideoHookEvent OnVideoOutputHook;
+
+ private:
+  std::unique_ptr<IEncoderEngine> engine_;
+  std::string loadError_;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// The engine's own input and output formats, looked up by -f name before libavformat's.
+// A callback receives a real AVFormatContext whose priv_data is a zero-filled record of
+// privDataSize bytes with privClass set as its first member and the options applied.
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <string>
+#include <vector>
+
+struct EngineInputFormat {
+  std::string name;
+  std::string longName;
+  int privDataSize = 0;
+  const AVClass* privClass = nullptr;  // the record's first member must be an AVClass pointer
+  int flags = 0;                       // AVFMT_NOFILE ...
+  int (*read_header)(AVFormatContext*) = nullptr;
+  int (*read_packet)(AVFormatContext*, AVPacket*) = nullptr;
+  int (*read_close)(AVFormatContext*) = nullptr;
+};
+
+struct EngineOutputFormat {
+  std::string name;
+  std::string longName;
+  std::string mimeType;
+  std::string extensions;
+  AVCodecID videoCodec = AV_CODEC_ID_NONE;
+  AVCodecID audioCodec = AV_CODEC_ID_NONE;
+  int privDataSize = 0;
+  const AVClass* privClass = nullptr;
+  int flags = 0;  // AVFMT_NOFILE | AVFMT_NOTIMESTAMPS ...
+  int (*write_header)(AVFormatContext*) = nullptr;
+  int (*write_packet)(AVFormatContext*, AVPacket*) = nullptr;
+  int (*write_trailer)(AVFormatContext*) = nullptr;
+};
+
+// Registering a name that is already there keeps the first entry and returns false.
+bool RegisterEngineInputFormat(const EngineInputFormat& format);
+bool RegisterEngineOutputFormat(const EngineOutputFormat& format);
+const EngineInputFormat* FindEngineInputFormat(const std::string& name);
+const EngineOutputFormat* FindEngineOutputFormat(const std::string& name);
+std::vector<std::string> EngineOutputFormatNames();  // in registration order

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and starts Vexlo: under a virtual display when there is no
+# display, and with the test camera and microphone when the machine has no V4L2 capture device.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+bash scripts/install-packages.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j "$(nproc)"
+
+has_camera=0
+for node in /dev/video*; do
+  [[ -e $node ]] || continue
+  if v4l2-ctl -d "$node" --info 2>/dev/null | grep -q 'Video Capture'; then has_camera=1; break; fi
+done
+if ((has_camera == 0)); then
+  echo "No V4L2 capture device found: starting with the test camera and microphone (VEXLO_TEST_DEVICES=1)."
+  export VEXLO_TEST_DEVICES=1
+fi
+if [[ -z ${DISPLAY:-} ]]; then
+  echo "No display: starting under a virtual display (Xvfb)."
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/Vexlo
+fi
+exec build/bin/Vexlo
