@@ -1,0 +1,39 @@
+#pragma once
+// How the frame hook's window updates reach the window's thread: queued, never blocking the
+// worker. Status texts and the preview picture are coalesced, so that a window that falls
+// behind shows the newest frame instead of piling up old ones; picture numbers are all posted.
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Runs a function later on the window's thread (QMetaObject::invokeMethod with a queued
+// connection in the program; tests may run the functions themselves).
+using PostToWindowThread = std::function<void(std::function<void()>)>;
+
+// What the window does with the hook's updates, on the window's thread.
+struct HookWindowTargets {
+  std::function<void(const QString& connectionText, const QString& statusText)> ShowStatus;
+  std::function<void(const QImage& frame)> ShowPreview;
+  std::function<void(const QString& number)> ShowPictureNumber;
+};
+
+class HookWindowMailbox {
+ public:
+  HookWindowMailbox(PostToWindowThread post, HookWindowTargets targets);
+
+  // Called on the worker thread.
+  void PostStatus(const QString& connectionText, const QString& statusText);
+  void PostPreview(QImage frame);
+  void PostPictureNumber(const QString& number);
+
+ private:
+  struct Pending;
+  void ScheduleDelivery();
+
+  PostToWindowThread post_;
+  // Shared with the queued deliveries so that one still in the queue stays valid.
+  std::shared_ptr<Pending> pending_;
+};

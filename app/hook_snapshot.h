@@ -1,0 +1,44 @@
+#pragma once
+// The values of the window's controls that the frame hook reads, as one immutable record.
+// The window publishes a new record whenever one of those controls changes; the hook, on the
+// encoder's worker thread, takes the current record once per frame and never touches a widget.
+
+#include <QFont>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+struct HookSnapshot {
+  bool Recording = false;
+  uint32_t ConnectTick = 0;
+  uint32_t RecordStartTick = 0;
+  QString IdleStatusText;       // what the status bar shows while previewing
+
+  bool UsePhotoFrame = true;    // "使用像框"
+
+  bool PictureWatermark = false;  // "图片水印"
+  QString WatermarkFile;          // the watermark picture's path, checked for existence per frame
+  int WatermarkPosition = 4;
+
+  bool TextWatermark = false;   // "文字水印"
+  QString WatermarkText;        // as typed
+  QFont WatermarkFont;
+  int TextPosition = 4;
+
+  QString StillFolder;          // still-picture folder text, ending in a separator
+  QString StillType;            // "jpg" or "bmp"
+};
+
+// Holds the current record; publishing and reading may happen on different threads.
+class HookSnapshotHolder {
+ public:
+  HookSnapshotHolder();
+  void Publish(HookSnapshot snapshot);
+  std::shared_ptr<const HookSnapshot> Current() const;
+
+ private:
+  mutable std::mutex mutex_;  // guards only the pointer copy, never held while drawing
+  std::shared_ptr<const HookSnapshot> current_;
+};
