@@ -15,7 +15,7 @@ struct VideoCaptureDevice {
 
 struct AudioCaptureDevice {
   std::string Name;       // friendly name ("Vexlo Test Microphone" for the test microphone)
-  std::string AlsaName;   // ALSA PCM name ("hw:CARD=...,DEV=..."); empty for the test microphone
+  std::string AlsaName;   // ALSA PCM name ("plughw:CARD=...,DEV=..."); empty for the test microphone
   bool IsTestDevice = false;
 };
 

@@ -1,0 +1,129 @@
+#include "platform/device_catalog.h"
+
+#include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+constexpr const char* kTestCameraName = "Vexlo Test Camera";
+constexpr const char* kTestMicrophoneName = "Vexlo Test Microphone";
+
+std::mutex& ScriptMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::optional<DeviceCatalog>& Script() {
+  static std::optional<DeviceCatalog> script;
+  return script;
+}
+
+// "/dev/videoN" nodes ordered by N (video2 before video10).
+std::vector<std::pair<int, std::string>> VideoNodes() {
+  std::vector<std::pair<int, std::string>> nodes;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("video", 0) != 0 || name.size() == 5) continue;
+    const std::string digits = name.substr(5);
+    if (!std::all_of(digits.begin(), digits.end(), ::isdigit)) continue;
+    nodes.emplace_back(std::atoi(digits.c_str()), entry.path().string());
+  }
+  std::sort(nodes.begin(), nodes.end());
+  return nodes;
+}
+
+// The card name of a node that can capture video; empty when it cannot.
+std::string CaptureCardName(const std::string& node) {
+  const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  v4l2_capability caps{};
+  const bool answered = ioctl(fd, VIDIOC_QUERYCAP, &caps) == 0;
+  close(fd);
+  if (!answered) return {};
+  // A multi-function device lists everything in capabilities; this node's own part is device_caps.
+  const __u32 nodeCaps =
+      (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
+  if (!(nodeCaps & V4L2_CAP_VIDEO_CAPTURE)) return {};
+  return std::string(reinterpret_cast<const char*>(caps.card),
+                     strnlen(reinterpret_cast<const char*>(caps.card), sizeof caps.card));
+}
+
+std::vector<VideoCaptureDevice> RealVideoDevices() {
+  std::vector<VideoCaptureDevice> devices;
+  for (const auto& [number, node] : VideoNodes()) {
+    std::string card = CaptureCardName(node);
+    if (!card.empty()) devices.push_back({std::move(card), node, false});
+  }
+  return devices;
+}
+
+// Capture PCM devices of one sound card, as "<device name> (<card name>)".
+void AddCardCaptureDevices(int card, std::vector<AudioCaptureDevice>& devices) {
+  snd_ctl_t* control = nullptr;
+  const std::string controlName = "hw:" + std::to_string(card);
+  if (snd_ctl_open(&control, controlName.c_str(), 0) < 0) return;
+  snd_ctl_card_info_t* cardInfo = nullptr;
+  snd_pcm_info_t* pcmInfo = nullptr;
+  snd_ctl_card_info_malloc(&cardInfo);
+  snd_pcm_info_malloc(&pcmInfo);
+  if (cardInfo && pcmInfo && snd_ctl_card_info(control, cardInfo) == 0) {
+    const std::string cardId = snd_ctl_card_info_get_id(cardInfo);
+    const std::string cardName = snd_ctl_card_info_get_name(cardInfo);
+    int device = -1;
+    while (snd_ctl_pcm_next_device(control, &device) == 0 && device >= 0) {
+      snd_pcm_info_set_device(pcmInfo, device);
+      snd_pcm_info_set_subdevice(pcmInfo, 0);
+      snd_pcm_info_set_stream(pcmInfo, SND_PCM_STREAM_CAPTURE);
+      if (snd_ctl_pcm_info(control, pcmInfo) < 0) continue;  // no capture side
+      devices.push_back({std::string(snd_pcm_info_get_name(pcmInfo)) + " (" + cardName + ")",
+                         "plughw:CARD=" + cardId + ",DEV=" + std::to_string(device), false});
+    }
+  }
+  snd_pcm_info_free(pcmInfo);
+  snd_ctl_card_info_free(cardInfo);
+  snd_ctl_close(control);
+}
+
+std::vector<AudioCaptureDevice> RealAudioDevices() {
+  std::vector<AudioCaptureDevice> devices;
+  int card = -1;
+  while (snd_card_next(&card) == 0 && card >= 0) AddCardCaptureDevices(card, devices);
+  return devices;
+}
+
+}  // namespace
+
+bool TestDevicesEnabled() {
+  const char* value = std::getenv("VEXLO_TEST_DEVICES");
+  return value && std::strcmp(value, "1") == 0;
+}
+
+DeviceCatalog CurrentDeviceCatalog() {
+  {
+    const std::lock_guard lock(ScriptMutex());
+    if (Script()) return *Script();
+  }
+  DeviceCatalog catalog;
+  if (TestDevicesEnabled()) {
+    catalog.Video.push_back({kTestCameraName, "", true});
+    catalog.Audio.push_back({kTestMicrophoneName, "", true});
+  }
+  for (auto& device : RealVideoDevices()) catalog.Video.push_back(std::move(device));
+  for (auto& device : RealAudioDevices()) catalog.Audio.push_back(std::move(device));
+  return catalog;
+}
+
+void SetScriptedDeviceCatalog(std::optional<DeviceCatalog> catalog) {
+  const std::lock_guard lock(ScriptMutex());
+  Script() = std::move(catalog);
+}

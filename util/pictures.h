@@ -1,0 +1,22 @@
+#pragma once
+// Moving pictures between files and bitmaps. A bitmap is a QImage: Format_BGR888 for 24 bits per
+// pixel, Format_RGB32 for 32. No state; callable from any thread (callers lock shared bitmaps).
+
+#include <QImage>
+#include <QString>
+
+// Decodes any picture Qt reads into a 24-bit bitmap; transparent parts come out white. On failure
+// raises VexloError "Gdiplus Error: " + status name (FileNotFound, UnknownImageFormat,
+// GenericError, OutOfMemory ...) and leaves target as it was. Pictures too large to hold safely
+// are refused with OutOfMemory.
+void LoadPictureFile(const QString& path, QImage& target);
+
+// Replaces the bitmap by itself smoothly stretched to width x height, keeping its pixel format.
+void StretchBitmap(QImage& bitmap, int width, int height);
+
+// Target becomes a copy of graphic on white in the given format (Format_BGR888 or Format_RGB32).
+void GraphicToBitmap(const QImage& graphic, QImage& target, QImage::Format format);
+
+// Writes the bitmap as a 24-bit colour JPEG of quality 1..100, replacing an existing file.
+// Raises VexloError "文件创建失败\r\n" + path when the file cannot be written.
+void SaveBitmapAsJpeg(const QImage& bitmap, const QString& path, int quality);
