@@ -65,9 +65,18 @@ class TFFEncoder {
   // Whether the loaded libraries offer an encoder of this name (false when nothing is loaded).
   bool HasEncoder(const std::string& name) const;
 
+  // Raised on a task's worker thread for every output video frame; assign it before StartTask.
   TVideoHookEvent OnVideoOutputHook;
 
  private:
+  IEncoderEngine* Engine();
+
   std::unique_ptr<IEncoderEngine> engine_;
   std::string loadError_;
 };
+
+// The engine module's device registrations, each harmless when repeated. False when the module
+// is not loaded or does not offer that device.
+bool RegisterFrameOutputDevice();
+bool RegisterVFWCaptureDevice();
+bool RegisterWaveCaptureDevice();

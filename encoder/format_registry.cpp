@@ -1,0 +1,68 @@
+#include "encoder/format_registry.h"
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+
+namespace {
+
+// Deques keep the addresses handed out by the Find functions valid as formats are added.
+struct Registry {
+  std::mutex mutex;
+  std::deque<EngineInputFormat> inputs;
+  std::deque<EngineOutputFormat> outputs;
+};
+
+Registry& TheRegistry() {
+  static Registry registry;
+  return registry;
+}
+
+template <typename Format>
+bool AddOnce(std::deque<Format>& formats, const Format& format) {
+  const bool known = std::any_of(formats.begin(), formats.end(),
+                                 [&](const Format& f) { return f.name == format.name; });
+  if (!known) formats.push_back(format);
+  return !known;
+}
+
+template <typename Format>
+const Format* FindByName(const std::deque<Format>& formats, const std::string& name) {
+  auto it = std::find_if(formats.begin(), formats.end(),
+                         [&](const Format& f) { return f.name == name; });
+  return it == formats.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+bool RegisterEngineInputFormat(const EngineInputFormat& format) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  return AddOnce(registry.inputs, format);
+}
+
+bool RegisterEngineOutputFormat(const EngineOutputFormat& format) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  return AddOnce(registry.outputs, format);
+}
+
+const EngineInputFormat* FindEngineInputFormat(const std::string& name) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  return FindByName(registry.inputs, name);
+}
+
+const EngineOutputFormat* FindEngineOutputFormat(const std::string& name) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  return FindByName(registry.outputs, name);
+}
+
+std::vector<std::string> EngineOutputFormatNames() {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  std::vector<std::string> names;
+  for (const auto& format : registry.outputs) names.push_back(format.name);
+  return names;
+}

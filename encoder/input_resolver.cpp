@@ -1,0 +1,23 @@
+#include "encoder/input_resolver.h"
+
+#include "encoder/format_registry.h"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+}
+
+#include <mutex>
+
+ResolvedInput ResolveInput(const std::string& formatName, const std::string& fileName) {
+  static std::once_flag devicesRegistered;
+  std::call_once(devicesRegistered, [] { avdevice_register_all(); });
+
+  ResolvedInput input;
+  input.url = fileName;
+  if (formatName.empty()) return input;
+  input.engineFormat = FindEngineInputFormat(formatName);
+  if (input.engineFormat) return input;
+  input.libavFormat = av_find_input_format(formatName.c_str());
+  if (!input.libavFormat) input.error = "Unknown input format '" + formatName + "'";
+  return input;
+}
