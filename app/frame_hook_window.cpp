@@ -51,6 +51,12 @@ void HookWindowMailbox::PostPictureNumber(const QString& number) {
   });
 }
 
+void HookWindowMailbox::DropPendingUpdates() {
+  std::lock_guard lock(pending_->mutex);
+  pending_->status.reset();
+  pending_->preview.reset();
+}
+
 void HookWindowMailbox::ScheduleDelivery() {
   {
     std::lock_guard lock(pending_->mutex);

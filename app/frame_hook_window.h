@@ -29,6 +29,10 @@ class HookWindowMailbox {
   void PostPreview(QImage frame);
   void PostPictureNumber(const QString& number);
 
+  // Window thread, once a session has ended: status texts and a preview still waiting for
+  // delivery are forgotten, so they cannot overwrite what the window shows next.
+  void DropPendingUpdates();
+
  private:
   struct Pending;
   void ScheduleDelivery();

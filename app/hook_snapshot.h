@@ -6,15 +6,11 @@
 #include <QFont>
 #include <QString>
 
-#include <cstdint>
 #include <memory>
 #include <mutex>
 
 struct HookSnapshot {
-  bool Recording = false;
-  uint32_t ConnectTick = 0;
-  uint32_t RecordStartTick = 0;
-  QString IdleStatusText;       // what the status bar shows while previewing
+  QString PreviewStatusText;    // what the status bar shows while previewing
 
   bool UsePhotoFrame = true;    // "使用像框"
 
@@ -25,6 +21,7 @@ struct HookSnapshot {
   bool TextWatermark = false;   // "文字水印"
   QString WatermarkText;        // as typed
   QFont WatermarkFont;
+  int WatermarkTextColor = 0;   // colour reference: red + green * 256 + blue * 65536
   int TextPosition = 4;
 
   QString StillFolder;          // still-picture folder text, ending in a separator
