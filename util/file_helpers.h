@@ -15,6 +15,9 @@ QString AppFolderFor(const QString& executableFolder);
 // Full path of the running executable.
 QString ExecutablePath();
 
+// The path trimmed of blanks and control characters at both ends, every "\" turned into "/".
+QString NormalizedPath(const QString& path);
+
 // Folder part (up to the last separator) ending in "/"; empty when the path has none.
 QString GetFileFolder(const QString& path);
 // Name part, trimmed; without the extension it is the text before the name's last ".".
