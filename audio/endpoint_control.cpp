@@ -1,0 +1,240 @@
+#include "audio/endpoint_control.h"
+
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "audio/name_words.h"
+#include "audio/saved_levels.h"
+#include "audio/window_hooks.h"
+
+namespace {
+
+// Topology parts are tried by their first name, then by their second.
+using PartNames = std::pair<const char*, const char*>;
+constexpr PartNames kMicrophoneBoostPart{"麦克风加强", "microphone boost"};
+constexpr PartNames kMicrophoneMonitorPart{"麦克风", "Micphone"};
+constexpr PartNames kSpeakerPathMutePart{"静音", "Mute"};
+
+constexpr double kSpeakerFloorPercent = 60;
+constexpr double kSpeakerRaisedPercent = 80;
+
+EDataFlow FlowOfKind(int kind) { return kind == kEndpointSpeaker ? eRender : eCapture; }
+
+bool SetEndpointVolume(int kind, double value, bool inPercent) {
+  auto endpoint = FindEndpoint(FlowOfKind(kind), kind);
+  if (!endpoint) return false;
+  std::shared_ptr<EndpointSystem> system = SystemEndpoints();
+  if (inPercent) {
+    system->SetMasterVolumeLevelScalar(endpoint->Id, static_cast<float>(value / 100.0));
+  } else {
+    system->SetMasterVolumeLevel(endpoint->Id, static_cast<float>(value));
+  }
+  return true;
+}
+
+bool SetEndpointMute(int kind, bool mute) {
+  auto endpoint = FindEndpoint(FlowOfKind(kind), kind);
+  if (!endpoint) return false;
+  SystemEndpoints()->SetMute(endpoint->Id, mute);
+  return true;
+}
+
+template <typename Lookup>
+std::shared_ptr<TopologyPart> FirstOrSecondName(EDataFlow flow, int kind, PartNames names, Lookup lookup) {
+  if (auto part = lookup(flow, kind, names.first)) return part;
+  return lookup(flow, kind, names.second);
+}
+
+std::shared_ptr<TopologyPart> MicrophoneMonitorPart() {
+  return FirstOrSecondName(eRender, kEndpointSpeaker, kMicrophoneMonitorPart, GetPartVolumeLevel);
+}
+
+// The shortest decimal text that reads back as the same number ("0", "12", "-3.5").
+std::string DecimalText(float value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+bool SpeakerBelowFloor() {
+  const auto percent = GetSpeakerVolume(true);
+  return percent && *percent < kSpeakerFloorPercent;
+}
+
+}  // namespace
+
+bool EndpointNameMatches(int kind, const std::string& name) {
+  switch (kind) {
+    case kEndpointSpeaker: return NameContainsAnyWord(name, {"扬声器", "Speaker", "喇叭/耳机"});
+    case kEndpointMicrophone: return NameContainsAnyWord(name, {"Microphone", "麦克风"});
+    case kEndpointStereoMix: return NameContainsAnyWord(name, {"Stereo Mix", "StereoMix", "立体声混音"});
+    default: return false;
+  }
+}
+
+std::optional<AudioEndpoint> FindEndpoint(EDataFlow flow, int kind) {
+  auto endpoints = SystemEndpoints()->ActiveEndpoints(flow);
+  if (!endpoints) return std::nullopt;
+  for (const AudioEndpoint& endpoint : *endpoints) {
+    if (EndpointNameMatches(kind, endpoint.FriendlyName)) return endpoint;
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<TopologyPart> FindTopologyPart(EDataFlow flow, int kind, const std::string& partName) {
+  auto endpoint = FindEndpoint(flow, kind);
+  if (!endpoint) return nullptr;
+  std::shared_ptr<TopologyPart> connected = SystemEndpoints()->ConnectedPart(endpoint->Id);
+  if (!connected) return nullptr;
+  return FindPartByName(flow, connected, partName);
+}
+
+std::shared_ptr<TopologyPart> FindPartByName(EDataFlow flow, const std::shared_ptr<TopologyPart>& part,
+                                             const std::string& wantedName) {
+  auto name = part->Name();
+  if (!name) return nullptr;
+  if (LowerLatin(*name) == LowerLatin(wantedName)) return part;
+  auto next = flow == eCapture ? part->PartsOutgoing() : part->PartsIncoming();
+  if (!next) return nullptr;
+  for (const std::shared_ptr<TopologyPart>& child : *next) {
+    if (!child) break;
+    if (auto found = FindPartByName(flow, child, wantedName)) return found;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<TopologyPart> GetPartVolumeLevel(EDataFlow flow, int kind, const std::string& partName) {
+  auto part = FindTopologyPart(flow, kind, partName);
+  return part && part->HasVolumeLevel() ? part : nullptr;
+}
+
+std::shared_ptr<TopologyPart> GetPartMute(EDataFlow flow, int kind, const std::string& partName) {
+  auto part = FindTopologyPart(flow, kind, partName);
+  return part && part->HasMute() ? part : nullptr;
+}
+
+std::optional<double> GetSpeakerVolume(bool inPercent) {
+  auto endpoint = FindEndpoint(eRender, kEndpointSpeaker);
+  if (!endpoint) return std::nullopt;
+  std::shared_ptr<EndpointSystem> system = SystemEndpoints();
+  if (inPercent) {
+    const auto scalar = system->GetMasterVolumeLevelScalar(endpoint->Id);
+    // nearbyint rounds halves to the even neighbour.
+    return scalar ? std::nearbyint(static_cast<double>(*scalar) * 100.0) : 0.0;
+  }
+  const auto level = system->GetMasterVolumeLevel(endpoint->Id);
+  return level ? static_cast<double>(*level) : 0.0;
+}
+
+bool SetSpeakerVolume(double value, bool inPercent) { return SetEndpointVolume(kEndpointSpeaker, value, inPercent); }
+bool SetSpeakerMute(bool mute) { return SetEndpointMute(kEndpointSpeaker, mute); }
+bool SetMicrophoneVolume(double value, bool inPercent) {
+  return SetEndpointVolume(kEndpointMicrophone, value, inPercent);
+}
+bool SetMicrophoneMute(bool mute) { return SetEndpointMute(kEndpointMicrophone, mute); }
+bool SetStereoMixVolume(double value, bool inPercent) {
+  return SetEndpointVolume(kEndpointStereoMix, value, inPercent);
+}
+
+bool SetMicrophoneBoost(float levelDb) {
+  auto boost = FirstOrSecondName(eCapture, kEndpointMicrophone, kMicrophoneBoostPart, GetPartVolumeLevel);
+  if (!boost) {
+    ShowDebugMessage("err");
+    return false;
+  }
+  PumpMessages();
+  const bool set = boost->SetLevel(0, levelDb);
+  PumpMessages();
+  ShowDebugMessage(set ? "ok-" + DecimalText(levelDb) : "no");
+  return set;
+}
+
+bool GetMicrophoneMonitorRange(LevelRange& range) {
+  range = LevelRange{};
+  auto monitor = MicrophoneMonitorPart();
+  if (!monitor) return false;
+  LevelRange read;
+  if (!monitor->GetLevelRange(0, read.MinimumDb, read.MaximumDb, read.StepDb)) return false;
+  range = read;
+  return true;
+}
+
+bool SetMicrophoneMonitorLevel(float value, bool inPercent) {
+  auto monitor = MicrophoneMonitorPart();
+  if (!monitor) return false;
+  float level = value;
+  if (inPercent) {
+    LevelRange range;
+    if (!GetMicrophoneMonitorRange(range)) return false;
+    level = PercentToLevel(range.MaximumDb, range.MinimumDb, value);
+  }
+  return monitor->SetLevelUniform(level);
+}
+
+float PercentToLevel(float maximumDb, float minimumDb, float percent) {
+  if (!(percent > 0)) return minimumDb;
+  return maximumDb + 20.0f * std::log10(percent / 100.0f);
+}
+
+bool SetSpeakerPathMute(bool mute) {
+  auto part = FirstOrSecondName(eRender, kEndpointSpeaker, kSpeakerPathMutePart, GetPartMute);
+  return part && part->SetMute(mute);
+}
+
+bool SetDefaultRecordingEndpoint(int kind, DefaultEndpointForm form) {
+  auto endpoint = FindEndpoint(eCapture, kind);
+  if (!endpoint) return false;
+  return SystemEndpoints()->SetDefaultCaptureEndpoint(endpoint->Id, form);
+}
+
+bool SelectDefaultRecordingEndpoint(int kind) {
+  return SetDefaultRecordingEndpoint(kind, DefaultEndpointForm::Primary) ||
+         SetDefaultRecordingEndpoint(kind, DefaultEndpointForm::Fallback);
+}
+
+namespace EndpointPath {
+
+void SaveRecordingLevels() {
+  if (const auto percent = GetSpeakerVolume(true)) SavedMasterLevel = static_cast<int>(*percent);
+}
+
+void RestoreRecordingSource() {
+  if (SavedMasterLevel != -1) SetSpeakerVolume(SavedMasterLevel, true);
+  SetSpeakerMute(false);
+}
+
+void SelectMicrophoneSource() {
+  SelectDefaultRecordingEndpoint(kEndpointMicrophone);
+  SetMicrophoneVolume(100, true);
+  LevelRange range;
+  GetMicrophoneMonitorRange(range);
+  SetMicrophoneMonitorLevel(range.MinimumDb, false);
+  SetSpeakerVolume(0, true);
+  SetMicrophoneMute(false);
+}
+
+void SelectPlaybackSource() {
+  SelectDefaultRecordingEndpoint(kEndpointStereoMix);
+  SetMicrophoneVolume(0, true);
+  LevelRange range;
+  GetMicrophoneMonitorRange(range);
+  SetMicrophoneMonitorLevel(range.MaximumDb, false);
+  SetStereoMixVolume(100, true);
+  SetSpeakerMute(false);
+  if (SpeakerBelowFloor()) SetSpeakerVolume(kSpeakerRaisedPercent, true);
+}
+
+void SelectMicrophoneAndPlaybackSource() {
+  SelectDefaultRecordingEndpoint(kEndpointStereoMix);
+  SetMicrophoneBoost(0);
+  SetMicrophoneVolume(100, true);
+  SetStereoMixVolume(100, true);
+  if (SpeakerBelowFloor()) SetSpeakerVolume(kSpeakerRaisedPercent, true);
+  SetMicrophoneMonitorLevel(70, true);
+  SetSpeakerPathMute(false);
+  SetMicrophoneMute(false);
+  SetSpeakerMute(false);
+}
+
+}  // namespace EndpointPath

@@ -1,0 +1,243 @@
+#include "audio/mixer_control.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "audio/name_words.h"
+#include "audio/saved_levels.h"
+
+namespace {
+
+constexpr uint16_t kRaisedPlaybackVolume = 45874;  // 70 % of full scale, fraction dropped
+constexpr double kHalfScale = 65535 / 2.0;
+constexpr uint16_t kFullScale = 65535;
+constexpr uint16_t kHalfScaleUp = 32768;
+
+// One value written to a control's single cell.
+bool WriteOneValue(MixerDevice& mixer, uint32_t controlID, uint32_t value) {
+  return mixer.SetControlValues(controlID, {value});
+}
+
+// The wave-in destination line of the first mixer that has one, with that mixer opened.
+std::optional<OpenedMixerLine> OpenWaveInDestination() {
+  std::shared_ptr<MixerSystem> mixers = SystemMixers();
+  const int device = FindMixerWithDestination(MIXERLINE_COMPONENTTYPE_DST_WAVEIN);
+  if (device < 0) return std::nullopt;
+  std::unique_ptr<MixerDevice> mixer = mixers->Open(device);
+  if (!mixer) return std::nullopt;
+  auto line = mixer->LineByComponentType(MIXERLINE_COMPONENTTYPE_DST_WAVEIN);
+  if (!line) return std::nullopt;
+  return OpenedMixerLine{std::move(mixer), *line};
+}
+
+void RaiseWhenBelowHalf(int kind) {
+  if (GetPlaybackVolume(kind) < kHalfScale) SetPlaybackVolume(kind, kRaisedPlaybackVolume);
+}
+
+// The stereo mix, or the mono mix when there is no stereo mix to select.
+void SelectMixSource() {
+  if (!SelectRecordingSource(kSourceStereoMix)) SelectRecordingSource(kSourceMonoMix);
+}
+
+void SetMixRecordingVolume(uint16_t value) {
+  if (!SetRecordingVolume(kSourceStereoMix, value)) SetRecordingVolume(kSourceMonoMix, value);
+}
+
+}  // namespace
+
+std::array<uint32_t, 2> ComponentTypesForKind(int kind) {
+  switch (kind) {
+    case 1: return {MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS};
+    case 2: return {MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE};
+    case 3: return {MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT};
+    case 4: return {MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER};
+    case 5: return {MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC};
+    case 6: return {MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY, MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY};
+    case 7: return {MIXERLINE_COMPONENTTYPE_SRC_LINE, MIXERLINE_COMPONENTTYPE_DST_LINE};
+    case 8: return {MIXERLINE_COMPONENTTYPE_SRC_TELEPHONE, MIXERLINE_COMPONENTTYPE_SRC_TELEPHONE};
+    case 9: return {MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER, MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER};
+    case 11: return {MIXERLINE_COMPONENTTYPE_SRC_ANALOG, MIXERLINE_COMPONENTTYPE_SRC_ANALOG};
+    case 12: return {MIXERLINE_COMPONENTTYPE_SRC_DIGITAL, MIXERLINE_COMPONENTTYPE_SRC_DIGITAL};
+    default: return {MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED, MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED};
+  }
+}
+
+bool SourceNameMatches(int kind, const std::string& name) {
+  switch (kind) {
+    case 1: return NameContainsAnyWord(name, {"Microphone", "麦克风"});
+    case 2: return NameContainsAnyWord(name, {"CD Audio", "CD 音频", "CD Player"});
+    case 3:
+      return NameContainsAnyWord(name, {"Stereo Mix", "StereoMix", "立体声混音", "WAVE混合输出", "Stereo Out", "StereoOut"});
+    case 4: return NameContainsAnyWord(name, {"Mono Mix", "MonoMix", "单声道混音"});
+    case 5: return NameContainsAnyWord(name, {"AUXILIARY", "辅助"});
+    case 6: return NameContainsAnyWord(name, {"video", "视频"});
+    case 7: return NameContainsAnyWord(name, {"line", "线路输入"});
+    case 8: return NameContainsAnyWord(name, {"电话线", "TELEPHONE"});
+    default: return false;
+  }
+}
+
+int FindMixerWithDestination(uint32_t componentType) {
+  std::shared_ptr<MixerSystem> mixers = SystemMixers();
+  const int count = mixers->DeviceCount();
+  for (int device = 0; device < count; ++device) {
+    std::unique_ptr<MixerDevice> mixer = mixers->Open(device);
+    if (!mixer) continue;
+    for (uint32_t destination = 0; destination < mixer->DestinationCount(); ++destination) {
+      auto line = mixer->DestinationLine(destination);
+      if (line && line->ComponentType == componentType) return device;
+    }
+  }
+  return -1;
+}
+
+std::optional<OpenedMixerLine> OpenMixerLine(uint32_t destinationType, uint32_t sourceType) {
+  std::shared_ptr<MixerSystem> mixers = SystemMixers();
+  const int count = mixers->DeviceCount();
+  for (int device = 0; device < count; ++device) {
+    std::unique_ptr<MixerDevice> mixer = mixers->Open(device);
+    if (!mixer) continue;
+    std::optional<MixerLine> destinationLine;
+    for (uint32_t destination = 0; destination < mixer->DestinationCount() && !destinationLine; ++destination) {
+      auto line = mixer->DestinationLine(destination);
+      if (line && line->ComponentType == destinationType) destinationLine = line;
+    }
+    if (!destinationLine) continue;
+    if (sourceType == destinationType) return OpenedMixerLine{std::move(mixer), *destinationLine};
+    for (uint32_t source = 0; source < destinationLine->cConnections; ++source) {
+      auto line = mixer->SourceLine(destinationLine->Destination, source);
+      if (line && line->ComponentType == sourceType) return OpenedMixerLine{std::move(mixer), *line};
+    }
+  }
+  return std::nullopt;
+}
+
+int GetPlaybackVolume(int kind) {
+  auto opened = OpenMixerLine(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, ComponentTypesForKind(kind)[0]);
+  if (!opened) return -1;
+  auto control = opened->Mixer->LineControlByType(opened->Line.LineID, MIXERCONTROL_CONTROLTYPE_VOLUME);
+  if (!control) return -1;
+  auto values = opened->Mixer->ControlValues(control->ControlID);
+  if (!values || values->empty()) return -1;
+  return static_cast<int>(std::min(values->front(), kMixerVolumeMaximum));
+}
+
+bool SetPlaybackVolume(int kind, uint16_t value) {
+  auto opened = OpenMixerLine(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, ComponentTypesForKind(kind)[0]);
+  if (!opened) return false;
+  auto control = opened->Mixer->LineControlByType(opened->Line.LineID, MIXERCONTROL_CONTROLTYPE_VOLUME);
+  return control && WriteOneValue(*opened->Mixer, control->ControlID, value);
+}
+
+void SetPlaybackMute(int kind, uint32_t value) {
+  for (uint32_t type : ComponentTypesForKind(kind)) {
+    auto opened = OpenMixerLine(MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, type);
+    if (!opened) continue;
+    auto control = opened->Mixer->LineControlByType(opened->Line.LineID, MIXERCONTROL_CONTROLTYPE_MUTE);
+    if (control) WriteOneValue(*opened->Mixer, control->ControlID, value);
+  }
+}
+
+bool SelectRecordingSource(int kind) {
+  auto waveIn = OpenWaveInDestination();
+  if (!waveIn) return false;
+  auto controls = waveIn->Mixer->LineControls(waveIn->Line.LineID);
+  if (!controls || controls->empty()) return false;
+  const MixerControl& selector = controls->front();
+  auto items = waveIn->Mixer->ControlItemNames(selector.ControlID);
+  if (!items || items->size() != selector.cMultipleItems) return false;
+  auto chosen = std::find_if(items->begin(), items->end(),
+                             [kind](const std::string& item) { return SourceNameMatches(kind, item); });
+  if (chosen == items->end()) return false;
+  // One cell per item, only the chosen one set: it becomes the only selected source in a
+  // single-choice and a multiple-choice selector alike.
+  std::vector<uint32_t> values(items->size(), 0);
+  values[static_cast<std::size_t>(chosen - items->begin())] = 1;
+  return waveIn->Mixer->SetControlValues(selector.ControlID, values);
+}
+
+bool SetRecordingVolume(int kind, uint16_t value) {
+  auto waveIn = OpenWaveInDestination();
+  if (!waveIn) return false;
+  bool anySet = false;
+  for (uint32_t source = 0; source < waveIn->Line.cConnections; ++source) {
+    auto line = waveIn->Mixer->SourceLine(waveIn->Line.Destination, source);
+    if (!line || !SourceNameMatches(kind, line->Name)) continue;
+    auto control = waveIn->Mixer->LineControlByType(line->LineID, MIXERCONTROL_CONTROLTYPE_VOLUME);
+    if (control && WriteOneValue(*waveIn->Mixer, control->ControlID, value)) anySet = true;
+  }
+  return anySet;
+}
+
+bool SetMicrophoneBoostSwitch(bool on) {
+  std::shared_ptr<MixerSystem> mixers = SystemMixers();
+  const int count = mixers->DeviceCount();
+  for (int device = 0; device < count; ++device) {
+    std::unique_ptr<MixerDevice> mixer = mixers->Open(device);
+    if (!mixer) continue;
+    auto line = mixer->LineByComponentType(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE);
+    if (!line) continue;
+    auto controls = mixer->LineControls(line->LineID);
+    if (!controls) return false;
+    bool anySet = false;
+    for (const MixerControl& control : *controls) {
+      // The control names are compared as they stand, letters and blanks included.
+      const std::string& name = control.Name;
+      const bool isBoost = name.find("麦克风加强") != std::string::npos ||
+                           name.find("Microphone Boost") != std::string::npos ||
+                           name.find("MicrophoneBoost") != std::string::npos;
+      if (isBoost && WriteOneValue(*mixer, control.ControlID, on ? 1 : 0)) anySet = true;
+    }
+    return anySet;
+  }
+  return false;
+}
+
+namespace MixerPath {
+
+void SaveRecordingLevels() {
+  SavedWaveLevel = GetPlaybackVolume(kPlaybackWaveOut);
+  SavedMasterLevel = GetPlaybackVolume(kPlaybackMaster);
+}
+
+void RestoreRecordingSource() {
+  if (SavedWaveLevel != -1) SetPlaybackVolume(kPlaybackWaveOut, static_cast<uint16_t>(SavedWaveLevel & 0xFFFF));
+  if (SavedMasterLevel != -1) SetPlaybackVolume(kPlaybackMaster, static_cast<uint16_t>(SavedMasterLevel & 0xFFFF));
+  SetPlaybackMute(kPlaybackWaveOut, 0);
+  SetPlaybackMute(kPlaybackMaster, 0);
+}
+
+void SelectMicrophoneSource() {
+  SelectRecordingSource(kSourceMicrophone);
+  SetMixRecordingVolume(0);
+  SetRecordingVolume(kSourceMicrophone, kFullScale);
+  SetPlaybackVolume(kPlaybackMicrophone, 0);
+  SetPlaybackVolume(kPlaybackWaveOut, 0);
+  SetPlaybackMute(kPlaybackMicrophone, 0);
+}
+
+void SelectPlaybackSource() {
+  SelectMixSource();
+  SetRecordingVolume(kSourceMicrophone, 0);
+  SetPlaybackVolume(kPlaybackMicrophone, 0);
+  SetMixRecordingVolume(kFullScale);
+  RaiseWhenBelowHalf(kPlaybackMaster);
+  RaiseWhenBelowHalf(kPlaybackWaveOut);
+  SetPlaybackMute(kPlaybackWaveOut, 0);
+  SetPlaybackMute(kPlaybackMaster, 0);
+}
+
+void SelectMicrophoneAndPlaybackSource() {
+  SelectMixSource();
+  SetMicrophoneBoostSwitch(false);
+  RaiseWhenBelowHalf(kPlaybackMaster);
+  RaiseWhenBelowHalf(kPlaybackWaveOut);
+  SetPlaybackVolume(kPlaybackMicrophone, kHalfScaleUp);
+  SetRecordingVolume(kSourceMicrophone, kFullScale);
+  SetMixRecordingVolume(kFullScale);
+  SetPlaybackMute(kPlaybackMicrophone, 0);
+  SetPlaybackMute(kPlaybackMaster, 0);
+  SetPlaybackMute(kPlaybackWaveOut, 0);
+}
+
+}  // namespace MixerPath

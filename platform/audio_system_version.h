@@ -1,0 +1,11 @@
+#pragma once
+// Which audio path the recording-source operations take, as a version number: 6 when a
+// PulseAudio-compatible server answers (the endpoint path), 5 when only ALSA sound cards are
+// there (the mixer path), -1 when neither can be read.
+
+#include <optional>
+
+int AudioSystemVersion();
+
+// Tests and the demo fix the answer; nullopt asks the system again.
+void SetAudioSystemVersionOverride(std::optional<int> version);
