@@ -1,0 +1,41 @@
+#pragma once
+// The about window: product name, version and a link to the maker's web page. The logo and
+// the address label both open that page through the desktop's URL handler, never a shell.
+
+#include <QDialog>
+#include <QUrl>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+// The maker's web page.
+QUrl MakerPageUrl();
+
+// How the page is opened; tests put a recorder here. An empty opener restores the desktop's.
+using UrlOpener = std::function<void(const QUrl&)>;
+void SetUrlOpener(UrlOpener opener);
+
+class Tf_about : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit Tf_about(QWidget* owner = nullptr);
+
+  QLabel* Image1;
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label8;
+  QPushButton* BitBtn1;
+
+ public slots:
+  void LinkClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Shows a fresh about window modally over `owner` and frees it afterwards.
+void ShowAboutWindow(QWidget* owner);

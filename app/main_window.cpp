@@ -1,0 +1,513 @@
+#include "app/main_window.h"
+
+#include "app/about_window.h"
+#include "app/button_edit.h"
+#include "app/help_texts.h"
+#include "app/message_box.h"
+#include "app/picture_chooser.h"
+#include "app/radio_group.h"
+#include "app/settings_file.h"
+#include "app/skin.h"
+#include "app/video_device_count.h"
+#include "app/window_fonts.h"
+#include "util/file_helpers.h"
+#include "util/ini_file.h"
+#include "util/pictures.h"
+#include "util/placement.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Quillon ver:2.09");
+const QString kIdleText = QStringLiteral("就绪。连接设备后可以录像和捕作图片");
+const QString kFramePicture = QStringLiteral(":/frames/photo_frame.png");
+// Placement leaves every control tagged with this alone; none of the window's controls is.
+constexpr int kPlacementSkipTag = 1;
+
+template <typename W>
+W* Named(W* widget, const char* name) {
+  widget->setObjectName(QLatin1String(name));
+  return widget;
+}
+
+QLabel* Caption(const QString& text, const char* name, QWidget* parent) {
+  return Named(new QLabel(text, parent), name);
+}
+
+QSpinBox* SpinEdit(const char* name, int minimum, int maximum, int value, QWidget* parent) {
+  auto* spin = Named(new QSpinBox(parent), name);
+  spin->setRange(minimum, maximum);
+  spin->setValue(value);
+  return spin;
+}
+
+QPushButton* Button(const QString& caption, const char* name, bool enabled, QWidget* parent) {
+  auto* button = Named(new QPushButton(caption, parent), name);
+  button->setEnabled(enabled);
+  return button;
+}
+
+const QStringList kPositions = {QStringLiteral("左上"), QStringLiteral("中上"), QStringLiteral("右上"),
+                                QStringLiteral("左中"), QStringLiteral("中间"), QStringLiteral("右中"),
+                                QStringLiteral("左下"), QStringLiteral("中下"), QStringLiteral("右下")};
+
+// Replaces a shared bitmap while the frame hook cannot be drawing with it; the picture is
+// decoded before the lock is taken so the hook never waits for a file.
+void LoadPictureShared(const QString& path, QImage& bitmap, std::mutex& mutex) {
+  QImage loaded;
+  LoadPictureFile(path, loaded);
+  const std::lock_guard<std::mutex> lock(mutex);
+  bitmap = std::move(loaded);
+}
+
+}  // namespace
+
+TF_main::TF_main(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("F_main"));
+  setWindowTitle(QStringLiteral("视频捕捉系统"));
+  setFont(UiFont());
+  resize(960, 699);
+
+  BuildMenu();
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(BuildTopBar());
+  layout->addWidget(BuildClientArea(), 1);
+  layout->addWidget(BuildStatusBar());
+  setCentralWidget(central);
+
+  Timer1 = Named(new QTimer(this), "Timer1");
+  Timer1->setInterval(1);
+  Timer1->setSingleShot(false);
+  connect(Timer1, &QTimer::timeout, this, &TF_main::Timer1Timer);
+
+  connect(btn_open, &QPushButton::clicked, this, &TF_main::btn_openClick);
+  connect(btn_close, &QPushButton::clicked, this, &TF_main::btn_closeClick);
+  connect(B_avi_start, &QPushButton::clicked, this, &TF_main::B_avi_startClick);
+  connect(b_avi_stop, &QPushButton::clicked, this, &TF_main::b_avi_stopClick);
+  connect(B_bmp, &QPushButton::clicked, this, &TF_main::B_bmpClick);
+  connect(B_exit, &QPushButton::clicked, this, &TF_main::ExitClick);
+  connect(RzButtonEdit1, &TButtonEdit::buttonClicked, this, &TF_main::RzButtonEdit1Click);
+  connect(RzButtonEdit2, &TButtonEdit::buttonClicked, this, &TF_main::RzButtonEdit2Click);
+  ConnectHookInputs();
+}
+
+TF_main::~TF_main() = default;
+
+void TF_main::BuildMenu() {
+  MainMenu1 = Named(new QMenuBar(this), "MainMenu1");
+  setMenuBar(MainMenu1);
+
+  QMenu* file = MainMenu1->addMenu(QStringLiteral("文件"));
+  N2 = Named(file->addAction(QStringLiteral("退出")), "N2");
+  connect(N2, &QAction::triggered, this, &TF_main::ExitClick);
+
+  QMenu* settings = MainMenu1->addMenu(QStringLiteral("设置"));
+  N29 = Named(settings->addAction(QStringLiteral("使用像框")), "N29");
+  N29->setCheckable(true);
+  N29->setChecked(true);
+  connect(N29, &QAction::triggered, this, &TF_main::N29Click);
+  N26 = Named(settings->addAction(QStringLiteral("选择像框图片")), "N26");
+  connect(N26, &QAction::triggered, this, &TF_main::N26Click);
+
+  QMenu* window = MainMenu1->addMenu(QStringLiteral("窗口"));
+  N31 = Named(window->addAction(QStringLiteral("不使用皮肤")), "N31");
+  N31->setCheckable(true);
+  connect(N31, &QAction::triggered, this, &TF_main::N31Click);
+
+  QMenu* help = MainMenu1->addMenu(QStringLiteral("帮助"));
+  N6 = Named(help->addAction(QStringLiteral("9")), "N6");
+  connect(N6, &QAction::triggered, this, [this] { ShowHelp(this); });
+  N7 = Named(help->addAction(QStringLiteral("软件许可协议")), "N7");
+  connect(N7, &QAction::triggered, this, [this] { ShowLicenceAgreement(this); });
+  N27 = Named(help->addSeparator(), "N27");
+  N4 = Named(help->addAction(QStringLiteral("关于")), "N4");
+  connect(N4, &QAction::triggered, this, [this] { ShowAboutWindow(this); });
+}
+
+QWidget* TF_main::BuildTopBar() {
+  Panel2 = Named(new QFrame(this), "Panel2");
+  Panel2->setFixedHeight(41);
+  Panel2->setFrameShape(QFrame::StyledPanel);
+  auto* row = new QHBoxLayout(Panel2);
+  row->setContentsMargins(6, 4, 6, 4);
+  row->setSpacing(4);
+
+  Label2 = Caption(QStringLiteral("图片路径"), "Label2", Panel2);
+  E_bmp = Named(new QLineEdit(QDir::homePath() + QStringLiteral("/QoImage/"), Panel2), "E_bmp");
+  E_bmp->setMaxLength(100);
+  E_bmp->setMinimumWidth(150);
+  e_index = Named(new QLineEdit(QStringLiteral("001"), Panel2), "e_index");
+  e_index->setMaxLength(3);
+  e_index->setFixedWidth(40);
+  Label9 = Caption(QStringLiteral("."), "Label9", Panel2);
+  cb_bmp = Named(new QComboBox(Panel2), "cb_bmp");
+  cb_bmp->addItems({QStringLiteral("jpg"), QStringLiteral("bmp")});
+  cb_bmp->setCurrentIndex(0);
+  Label3 = Caption(QStringLiteral("录像路径"), "Label3", Panel2);
+  E_avi = Named(new QLineEdit(QDir::homePath() + QStringLiteral("/QoRecord/default"), Panel2), "E_avi");
+  E_avi->setMinimumWidth(180);
+  Label8 = Caption(QStringLiteral("."), "Label8", Panel2);
+  cb_file = Named(new QComboBox(Panel2), "cb_file");
+  cb_file->addItems({QStringLiteral("mp4"), QStringLiteral("avi"), QStringLiteral("flv"), QStringLiteral("swf")});
+  cb_file->setCurrentIndex(-1);
+  cb_file->setMinimumWidth(60);
+  btn_open = Button(QStringLiteral("连接设备"), "btn_open", true, Panel2);
+  btn_close = Button(QStringLiteral("关闭设备"), "btn_close", false, Panel2);
+  B_exit = Button(QStringLiteral("退出"), "B_exit", true, Panel2);
+
+  for (QWidget* widget : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(E_bmp), static_cast<QWidget*>(e_index),
+                          static_cast<QWidget*>(Label9), static_cast<QWidget*>(cb_bmp)}) {
+    row->addWidget(widget);
+  }
+  row->addSpacing(12);
+  for (QWidget* widget : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(E_avi), static_cast<QWidget*>(Label8),
+                          static_cast<QWidget*>(cb_file)}) {
+    row->addWidget(widget);
+  }
+  row->addSpacing(12);
+  row->addWidget(btn_open);
+  row->addWidget(btn_close);
+  row->addWidget(B_exit);
+  row->addStretch(1);
+  return Panel2;
+}
+
+QWidget* TF_main::BuildClientArea() {
+  ScrollBox1 = Named(new QScrollArea(this), "ScrollBox1");
+  ScrollBox1->setWidgetResizable(true);
+  ScrollBox1->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget(ScrollBox1);
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+
+  pnl1 = Named(new QFrame(content), "pnl1");
+  pnl1->setCursor(Qt::CrossCursor);
+  pnl1->setMinimumSize(320, 240);
+  auto* pictureBox = new QVBoxLayout(pnl1);
+  pictureBox->setContentsMargins(0, 0, 0, 0);
+  img1 = Named(new QLabel(pnl1), "img1");
+  img1->setAlignment(Qt::AlignCenter);
+  SetPreviewPicture(QImage(kFramePicture));
+  pictureBox->addWidget(img1);
+
+  row->addWidget(pnl1, 1);
+  row->addWidget(BuildSidePanel());
+  ScrollBox1->setWidget(content);
+  return ScrollBox1;
+}
+
+QWidget* TF_main::BuildSidePanel() {
+  Panel1 = Named(new QWidget(this), "Panel1");
+  Panel1->setFixedWidth(212);
+  auto* column = new QVBoxLayout(Panel1);
+  column->setContentsMargins(4, 4, 4, 4);
+  column->setSpacing(4);
+
+  HintLabel = Caption(QStringLiteral("第一次使用前,请先看看菜单\"帮助\"中的说明。"), "HintLabel", Panel1);
+  HintLabel->setWordWrap(true);
+  HintLabel->setStyleSheet(QStringLiteral("color: blue;"));
+
+  PageControl1 = Named(new QTabWidget(Panel1), "PageControl1");
+  PageControl1->addTab(BuildRecordingTab(), QStringLiteral("录像设置"));
+  PageControl1->addTab(BuildSoundTab(), QStringLiteral("录像音源"));
+
+  pgc1 = Named(new QTabWidget(Panel1), "pgc1");
+  pgc1->setTabPosition(QTabWidget::West);
+  pgc1->addTab(BuildPictureWatermarkTab(), QStringLiteral("图片水印"));
+  pgc1->addTab(BuildTextWatermarkTab(), QStringLiteral("文字水印"));
+
+  B_bmp = Button(QStringLiteral("捕作图片"), "B_bmp", false, Panel1);
+  B_avi_start = Button(QStringLiteral("开始录像"), "B_avi_start", false, Panel1);
+  b_avi_stop = Button(QStringLiteral("停止录像"), "b_avi_stop", false, Panel1);
+
+  column->addWidget(HintLabel);
+  column->addWidget(PageControl1);
+  column->addWidget(pgc1);
+  column->addWidget(B_bmp);
+  column->addWidget(B_avi_start);
+  column->addWidget(b_avi_stop);
+  column->addStretch(1);
+  return Panel1;
+}
+
+QWidget* TF_main::BuildRecordingTab() {
+  TabSheet1 = Named(new QWidget(this), "TabSheet1");
+  auto* grid = new QGridLayout(TabSheet1);
+  grid->setContentsMargins(6, 6, 6, 6);
+  e_frame = SpinEdit("e_frame", 1, 99999, 40, TabSheet1);
+  se1 = SpinEdit("se1", 50, 3000, 640, TabSheet1);
+  se2 = SpinEdit("se2", 50, 3000, 480, TabSheet1);
+  struct Row { const char* caption; const char* captionName; QSpinBox* spin; const char* unit; const char* unitName; };
+  const Row rows[] = {
+      {"每帧延时", "Label6", e_frame, "毫秒", "Label7"},
+      {"图像宽度", "Label10", se1, "像素", "Label11"},
+      {"图像高度", "Label12", se2, "像素", "Label13"},
+  };
+  int line = 0;
+  for (const Row& row : rows) {
+    grid->addWidget(Caption(QString::fromUtf8(row.caption), row.captionName, TabSheet1), line, 0);
+    grid->addWidget(row.spin, line, 1);
+    grid->addWidget(Caption(QString::fromUtf8(row.unit), row.unitName, TabSheet1), line, 2);
+    ++line;
+  }
+  RadioButton1 = Named(new QRadioButton(QStringLiteral("使用directshow"), TabSheet1), "RadioButton1");
+  RadioButton1->setChecked(true);
+  RadioButton2 = Named(new QRadioButton(QStringLiteral("使用vfw"), TabSheet1), "RadioButton2");
+  CheckBox1 = Named(new QCheckBox(QStringLiteral("高画质"), TabSheet1), "CheckBox1");
+  grid->addWidget(RadioButton1, line++, 0, 1, 3);
+  grid->addWidget(RadioButton2, line++, 0, 1, 3);
+  grid->addWidget(CheckBox1, line++, 0, 1, 3);
+  return TabSheet1;
+}
+
+QWidget* TF_main::BuildSoundTab() {
+  TabSheet2 = Named(new QWidget(this), "TabSheet2");
+  auto* column = new QVBoxLayout(TabSheet2);
+  column->setContentsMargins(6, 6, 6, 6);
+  rg = Named(new TRadioGroup(QStringLiteral("音源控制"),
+                             {QStringLiteral("不关心"), QStringLiteral("录麦克风"), QStringLiteral("录当前播放声音"),
+                              QStringLiteral("录麦克风和当前播放声音"), QStringLiteral("不录制声音")},
+                             1, TabSheet2),
+             "rg");
+  rg->setItemIndex(0);
+  column->addWidget(rg);
+  column->addStretch(1);
+  return TabSheet2;
+}
+
+QWidget* TF_main::BuildPictureWatermarkTab() {
+  ts1 = Named(new QWidget(this), "ts1");
+  auto* column = new QVBoxLayout(ts1);
+  column->setContentsMargins(4, 4, 4, 4);
+  chk1 = Named(new QCheckBox(QStringLiteral("图片水印"), ts1), "chk1");
+  rg1 = Named(new TRadioGroup(QStringLiteral("图片水印位置"), kPositions, 3, ts1), "rg1");
+  rg1->setItemIndex(4);
+  Label1 = Caption(QStringLiteral("图片路径"), "Label1", ts1);
+  RzButtonEdit1 = Named(new TButtonEdit(ts1), "RzButtonEdit1");
+  for (QWidget* widget : {static_cast<QWidget*>(chk1), static_cast<QWidget*>(rg1), static_cast<QWidget*>(Label1),
+                          static_cast<QWidget*>(RzButtonEdit1)}) {
+    column->addWidget(widget);
+  }
+  return ts1;
+}
+
+QWidget* TF_main::BuildTextWatermarkTab() {
+  ts2 = Named(new QWidget(this), "ts2");
+  auto* column = new QVBoxLayout(ts2);
+  column->setContentsMargins(4, 4, 4, 4);
+  chk2 = Named(new QCheckBox(QStringLiteral("文字水印"), ts2), "chk2");
+  rg3 = Named(new TRadioGroup(QStringLiteral("文字水印位置"), kPositions, 3, ts2), "rg3");
+  rg3->setItemIndex(4);
+  Label5 = Caption(QStringLiteral("文字内容"), "Label5", ts2);
+  RzButtonEdit2 = Named(new TButtonEdit(ts2), "RzButtonEdit2");
+  for (QWidget* widget : {static_cast<QWidget*>(chk2), static_cast<QWidget*>(rg3), static_cast<QWidget*>(Label5),
+                          static_cast<QWidget*>(RzButtonEdit2)}) {
+    column->addWidget(widget);
+  }
+  return ts2;
+}
+
+QLabel* TF_main::BuildStatusBar() {
+  Panel3 = Named(new QLabel(this), "Panel3");
+  Panel3->setFixedHeight(29);
+  Panel3->setFrameShape(QFrame::StyledPanel);
+  Panel3->setContentsMargins(6, 0, 6, 0);
+  auto* row = new QHBoxLayout(Panel3);
+  row->setContentsMargins(6, 0, 8, 0);
+  row->addStretch(1);
+  Label4 = Caption(QString(), "Label4", Panel3);
+  Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Label4->setStyleSheet(QStringLiteral("color: blue; background: transparent; border: none;"));
+  row->addWidget(Label4, 0, Qt::AlignRight | Qt::AlignVCenter);
+  return Panel3;
+}
+
+void TF_main::ConnectHookInputs() {
+  auto changed = [this] { emit HookInputsChanged(); };
+  connect(N29, &QAction::toggled, this, changed);
+  connect(chk1, &QCheckBox::toggled, this, changed);
+  connect(chk2, &QCheckBox::toggled, this, changed);
+  connect(rg1, &TRadioGroup::itemIndexChanged, this, changed);
+  connect(rg3, &TRadioGroup::itemIndexChanged, this, changed);
+  connect(RzButtonEdit1, &QLineEdit::textChanged, this, changed);
+  connect(RzButtonEdit2, &QLineEdit::textChanged, this, changed);
+  connect(E_bmp, &QLineEdit::textChanged, this, changed);
+  connect(e_index, &QLineEdit::textChanged, this, changed);
+  connect(cb_bmp, &QComboBox::currentIndexChanged, this, changed);
+}
+
+void TF_main::SetSessionButtons(SessionButtonState state) {
+  const bool idle = state == SessionButtonState::Idle;
+  const bool previewing = state == SessionButtonState::Previewing;
+  btn_open->setEnabled(idle);
+  btn_close->setEnabled(previewing);
+  B_bmp->setEnabled(previewing);
+  B_avi_start->setEnabled(previewing);
+  b_avi_stop->setEnabled(state == SessionButtonState::Recording);
+}
+
+void TF_main::SetStatusText(const QString& text) { Panel3->setText(text); }
+
+QString TF_main::StatusText() const { return Panel3->text(); }
+
+void TF_main::SetPreviewPicture(const QImage& picture) {
+  previewPicture_ = picture;
+  img1->setPixmap(QPixmap::fromImage(picture));
+}
+
+void TF_main::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  Label4->clear();
+  {
+    const std::lock_guard<std::mutex> lock(BitmapMutex);
+    FrameBitmap = QImage();
+    DefaultFrameBitmap = QImage();
+    WatermarkBitmap = QImage();
+  }
+  Recording = false;
+  SnapshotRequested = false;
+  SetSkinActive(this, false);
+  SetSkinActive(this, !N31->isChecked());
+  setWindowTitle(kCaption);
+  idleStatusText_ = kIdleText;
+  SetStatusText(idleStatusText_);
+  // The start-up work runs once the window is on the screen.
+  Timer1->stop();
+  Timer1->start();
+}
+
+void TF_main::PlaceOverWorkArea() {
+  QScreen* screen = this->screen();
+  if (!screen) return;
+  const QRect workArea = screen->availableGeometry();
+  // The frame (title bar and borders) counts as part of the window.
+  const QSize decoration = frameGeometry().size() - geometry().size();
+  resize(workArea.size() - decoration);
+  move(workArea.topLeft());
+}
+
+void TF_main::Timer1Timer() {
+  Timer1->stop();
+  PlaceOverWorkArea();
+  PageControl1->setCurrentIndex(0);
+  RestoreFormPlacement(this, SettingsFilePath(), false, false, kPlacementSkipTag);
+  if (CountVideoInputDevices() > 0) {
+    N29->setChecked(ReadIniBool(SettingsFilePath(), QStringLiteral("F_main"), QStringLiteral("N29"), N29->isChecked()));
+    QImage builtIn;
+    GraphicToBitmap(QImage(kFramePicture), builtIn, QImage::Format_BGR888);
+    {
+      const std::lock_guard<std::mutex> lock(BitmapMutex);
+      DefaultFrameBitmap = std::move(builtIn);
+    }
+    btn_openClick();
+  } else {
+    ShowMessageBox(this, QStringLiteral("没有安装摄像头!"));
+    close();
+  }
+}
+
+void TF_main::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    closed_ = true;
+    CloseSessionAndSave();
+  }
+  event->accept();
+}
+
+void TF_main::CloseSessionAndSave() {
+  // Nothing may keep the window from closing; a failing step skips the ones after it.
+  try {
+    if (b_avi_stop->isEnabled()) b_avi_stopClick();
+    btn_closeClick();
+    QCoreApplication::processEvents();
+    SetSkinActive(this, false);
+    SaveFormPlacement(this, SettingsFilePath(), kPlacementSkipTag);
+    const std::lock_guard<std::mutex> lock(BitmapMutex);
+    FrameBitmap = QImage();
+    DefaultFrameBitmap = QImage();
+    WatermarkBitmap = QImage();
+  } catch (...) {
+  }
+}
+
+void TF_main::ExitClick() {
+  SetSkinActive(this, false);
+  QThread::msleep(10);
+  close();
+}
+
+void TF_main::N29Click() {
+  // The action has already flipped its check.
+  WriteIniBool(SettingsFilePath(), QStringLiteral("F_main"), QStringLiteral("N29"), N29->isChecked());
+}
+
+void TF_main::N26Click() {
+  const std::optional<QString> chosen = ChoosePictureFile(this);
+  if (!chosen) return;
+  LoadPictureShared(*chosen, FrameBitmap, BitmapMutex);
+  WriteIniString(SettingsFilePath(), QStringLiteral("image"), QStringLiteral("frame_file"), *chosen);
+}
+
+void TF_main::N31Click() { SetSkinActive(this, !N31->isChecked()); }
+
+void TF_main::RzButtonEdit1Click() {
+  if (const std::optional<QString> chosen = ChoosePictureFile(this)) RzButtonEdit1->setText(*chosen);
+  if (CheckFileExists(RzButtonEdit1->text(), true)) LoadPictureShared(RzButtonEdit1->text(), WatermarkBitmap, BitmapMutex);
+}
+
+void TF_main::RzButtonEdit2Click() {
+  QFontDialog dialog(RzButtonEdit2->font(), this);
+  dialog.setObjectName(QStringLiteral("dlgFont1"));
+  dialog.setOption(QFontDialog::DontUseNativeDialog, true);
+  if (dialog.exec() != QDialog::Accepted) return;
+  RzButtonEdit2->setFont(dialog.selectedFont());
+  emit HookInputsChanged();
+}
+
+// The session buttons only keep their states here; the capture session drives the encoder.
+void TF_main::btn_openClick() { SetSessionButtons(SessionButtonState::Previewing); }
+
+void TF_main::btn_closeClick() {
+  SetSessionButtons(SessionButtonState::Idle);
+  SetStatusText(idleStatusText_);
+  Label4->clear();
+}
+
+void TF_main::B_avi_startClick() {
+  Recording = true;
+  SetSessionButtons(SessionButtonState::Recording);
+}
+
+void TF_main::b_avi_stopClick() {
+  Recording = false;
+  SetSessionButtons(SessionButtonState::Previewing);
+}
+
+void TF_main::B_bmpClick() { SnapshotRequested = true; }

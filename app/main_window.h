@@ -1,0 +1,166 @@
+#pragma once
+// The main window: the top bar with the picture and recording paths and the device buttons,
+// the preview image, the side panel with the recording, sound and watermark settings and the
+// session buttons, the status bar and the menu. Every control carries its designer name as its
+// object name, which is also its key in the settings file.
+
+#include <QImage>
+#include <QMainWindow>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QSpinBox;
+class QTabWidget;
+class QTimer;
+class TButtonEdit;
+class TRadioGroup;
+
+// Which of the five session buttons are enabled.
+enum class SessionButtonState { Idle, Previewing, Recording };
+
+class TF_main : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TF_main(QWidget* parent = nullptr);
+  ~TF_main() override;
+
+  void SetSessionButtons(SessionButtonState state);
+  // The status bar's main line, and the idle text it falls back to between sessions.
+  void SetStatusText(const QString& text);
+  QString StatusText() const;
+  QString IdleStatusText() const { return idleStatusText_; }
+  // Shows a frame (or any picture) in the preview image.
+  void SetPreviewPicture(const QImage& picture);
+  QImage PreviewPicture() const { return previewPicture_; }
+
+  // State shared with the capture session and the frame hook (which runs on the encoder's
+  // worker thread). The bitmaps are read and replaced only while BitmapMutex is held.
+  std::mutex BitmapMutex;
+  QImage FrameBitmap;         // the photo frame in use
+  QImage WatermarkBitmap;     // the picture watermark
+  QImage DefaultFrameBitmap;  // the built-in photo frame, 24 bits per pixel
+  std::atomic<bool> Recording{false};
+  std::atomic<bool> SnapshotRequested{false};
+  std::atomic<int32_t> FrameCount{0};
+  std::atomic<uint32_t> ConnectTick{0};
+  std::atomic<uint32_t> RecordStartTick{0};
+
+  // Menu.
+  QMenuBar* MainMenu1;
+  QAction* N2;   // 退出
+  QAction* N29;  // 使用像框
+  QAction* N26;  // 选择像框图片
+  QAction* N31;  // 不使用皮肤
+  QAction* N6;   // help
+  QAction* N7;   // 软件许可协议
+  QAction* N27;  // separator
+  QAction* N4;   // 关于
+
+  // Top bar.
+  QFrame* Panel2;
+  QLabel* Label2;
+  QLineEdit* E_bmp;
+  QLineEdit* e_index;
+  QLabel* Label9;
+  QComboBox* cb_bmp;
+  QLabel* Label3;
+  QLineEdit* E_avi;
+  QLabel* Label8;
+  QComboBox* cb_file;
+  QPushButton* btn_open;
+  QPushButton* btn_close;
+  QPushButton* B_exit;
+
+  // Status bar.
+  QLabel* Panel3;
+  QLabel* Label4;
+
+  // Client area.
+  QScrollArea* ScrollBox1;
+  QFrame* pnl1;
+  QLabel* img1;
+  QWidget* Panel1;
+  QLabel* HintLabel;
+  QTabWidget* PageControl1;
+  QWidget* TabSheet1;
+  QSpinBox* e_frame;
+  QSpinBox* se1;
+  QSpinBox* se2;
+  QRadioButton* RadioButton1;
+  QRadioButton* RadioButton2;
+  QCheckBox* CheckBox1;
+  QWidget* TabSheet2;
+  TRadioGroup* rg;
+  QTabWidget* pgc1;
+  QWidget* ts1;
+  QCheckBox* chk1;
+  TRadioGroup* rg1;
+  QLabel* Label1;
+  TButtonEdit* RzButtonEdit1;
+  QWidget* ts2;
+  QCheckBox* chk2;
+  TRadioGroup* rg3;
+  QLabel* Label5;
+  TButtonEdit* RzButtonEdit2;
+  QPushButton* B_bmp;
+  QPushButton* B_avi_start;
+  QPushButton* b_avi_stop;
+
+  QTimer* Timer1;  // the start-up timer
+
+ signals:
+  // A control the frame hook reads has changed (the hook works from a copy of them).
+  void HookInputsChanged();
+
+ public slots:
+  // The five session buttons.
+  void btn_openClick();
+  void btn_closeClick();
+  void B_avi_startClick();
+  void b_avi_stopClick();
+  void B_bmpClick();
+
+  void Timer1Timer();
+  void ExitClick();
+  void N29Click();
+  void N26Click();
+  void N31Click();
+  void RzButtonEdit1Click();
+  void RzButtonEdit2Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenu();
+  QWidget* BuildTopBar();
+  QWidget* BuildClientArea();
+  QWidget* BuildSidePanel();
+  QWidget* BuildRecordingTab();
+  QWidget* BuildSoundTab();
+  QWidget* BuildPictureWatermarkTab();
+  QWidget* BuildTextWatermarkTab();
+  QLabel* BuildStatusBar();
+  void ConnectHookInputs();
+  void PlaceOverWorkArea();
+  void CloseSessionAndSave();
+
+  QString idleStatusText_;
+  QImage previewPicture_;
+  bool shown_ = false;
+  bool closed_ = false;
+};

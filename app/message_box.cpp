@@ -1,0 +1,37 @@
+#include "app/message_box.h"
+
+#include <QMessageBox>
+
+namespace {
+
+MessageBoxHandler& Handler() {
+  static MessageBoxHandler handler;
+  return handler;
+}
+
+// Texts carry Windows line ends ("\r\n", or a lone "\r"); a Qt label breaks only on "\n".
+QString WithLineBreaks(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+void ShowRealBox(const MessageBoxRequest& request) {
+  QMessageBox box(QMessageBox::NoIcon, request.title, WithLineBreaks(request.text), QMessageBox::Ok,
+                  request.owner);
+  if (request.topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box.exec();
+}
+
+}  // namespace
+
+void ShowMessageBox(QWidget* owner, const QString& text, const QString& title, bool topmost) {
+  const MessageBoxRequest request{owner, text, title, topmost};
+  if (Handler()) {
+    Handler()(request);
+  } else {
+    ShowRealBox(request);
+  }
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }

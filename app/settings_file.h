@@ -1,0 +1,12 @@
+#pragma once
+// Where the settings file Vexlo.ini is. It holds the program's own keys ("F_main" / "N29",
+// "image" / "frame_file", read and written one key at a time with util/ini_file.h) and the
+// window's control values kept by the placement code.
+
+#include <QString>
+
+// AppFolder() unless another folder was chosen (tests keep everything in a temporary folder).
+QString SettingsFolder();
+void SetSettingsFolder(const QString& folder);  // empty = AppFolder() again
+// SettingsFolder() + "Vexlo.ini".
+QString SettingsFilePath();
