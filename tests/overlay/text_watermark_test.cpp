@@ -1,0 +1,114 @@
+// Writing the text watermark: where it lands, what it leaves alone, its colour, its clipping.
+
+#include "overlay_fixtures.h"
+#include "util/overlay.h"
+
+#include <QFontMetrics>
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+namespace {
+
+constexpr QRgb Grey = 0xFF808080;
+constexpr int RedRef = 0x0000FF;  // colour reference: red in the low byte
+
+QFont TestFont(int pixelSize) {
+  QFont font("DejaVu Sans");
+  font.setPixelSize(pixelSize);
+  font.setBold(true);
+  return font;
+}
+
+bool HasPixel(const QImage& image, QRgb color) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF)) return true;
+  return false;
+}
+
+class TextWatermarkCell : public ::testing::TestWithParam<std::tuple<int, QImage::Format>> {};
+
+// Codes 0..8 on a frame three times the text's size each way: the text stays in its ninth.
+TEST_P(TextWatermarkCell, LandsInTheCellOfItsCodeInItsColour) {
+  const auto [code, format] = GetParam();
+  const QFont font = TestFont(24);
+  const QString text = "Vexlo 水印";
+  const QImage before = Filled({600, 240}, format, Grey);
+  const QFontMetrics metrics(font, &before);
+  ASSERT_LT(metrics.horizontalAdvance(text), 200);
+  ASSERT_LT(metrics.height(), 80);
+
+  QImage frame = before;
+  DrawTextWatermark(frame, font, RedRef, text, 0, 0, code);
+
+  EXPECT_EQ(frame.format(), format);
+  const QRect cell(code / 3 * 200, code % 3 * 80, 200, 80);
+  const QRect changed = ChangedArea(before, frame);
+  ASSERT_FALSE(changed.isEmpty());
+  EXPECT_TRUE(cell.contains(changed)) << changed.x() << "," << changed.y() << " "
+                                      << changed.width() << "x" << changed.height();
+  EXPECT_TRUE(HasPixel(frame, qRgb(255, 0, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, TextWatermarkCell,
+                         ::testing::Combine(::testing::Range(0, 9),
+                                            ::testing::Values(QImage::Format_BGR888, QImage::Format_RGB32)));
+
+TEST(TextWatermark, FlushAgainstTheEdgesOfItsCorner) {
+  const QFont font = TestFont(24);
+  const QImage before = Filled({300, 120}, QImage::Format_BGR888, Grey);
+  // "H" has no descender: its stem starts near the left edge and stands on the baseline.
+  const QFontMetrics metrics(font, &before);
+
+  QImage topLeft = before;
+  DrawTextWatermark(topLeft, font, RedRef, "H", 0, 0, 0);
+  const QRect first = ChangedArea(before, topLeft);
+  EXPECT_LE(first.left(), 4);
+  EXPECT_LE(first.top(), metrics.ascent() - metrics.capHeight() + 1);
+
+  QImage bottomRight = before;
+  DrawTextWatermark(bottomRight, font, RedRef, "H", 0, 0, 8);
+  const QRect last = ChangedArea(before, bottomRight);
+  EXPECT_GE(last.right(), 300 - 6);
+  EXPECT_NEAR(last.bottom(), 120 - 1 - metrics.descent(), 1);
+}
+
+TEST(TextWatermark, ExplicitPointAndNoneCode) {
+  const QFont font = TestFont(16);
+  const QImage before = Filled({200, 100}, QImage::Format_RGB32, Grey);
+  const QFontMetrics metrics(font, &before);
+
+  QImage frame = before;
+  DrawTextWatermark(frame, font, RedRef, "Quillon", 40, 70, OverlayPositionExplicit);
+  const QRect changed = ChangedArea(before, frame);
+  EXPECT_TRUE(QRect(68, 40, metrics.horizontalAdvance("Quillon") + 4, metrics.height()).contains(changed));
+
+  frame = before;
+  DrawTextWatermark(frame, font, RedRef, "Quillon", 40, 70, OverlayPositionNone);
+  EXPECT_TRUE(SamePixels(frame, before));
+}
+
+// A font larger than the frame at the bottom-right corner starts above and left of it: the
+// frame shows exactly that window of the text drawn in full on a larger canvas.
+TEST(TextWatermark, LargerThanTheFrameIsCutAtLeftAndTop) {
+  const QFont font = TestFont(90);
+  const QString text = "Wg";
+  const QSize frameSize(50, 40);
+  QImage frame = Filled(frameSize, QImage::Format_BGR888, Grey);
+  const QFontMetrics metrics(font, &frame);
+  const QPoint at(frameSize.width() - metrics.horizontalAdvance(text), frameSize.height() - metrics.height());
+  ASSERT_LT(at.x(), 0);
+  ASSERT_LT(at.y(), 0);
+
+  DrawTextWatermark(frame, font, RedRef, text, 0, 0, 8);
+
+  const QPoint margin(200, 200);
+  QImage canvas = Filled({400, 400}, QImage::Format_BGR888, Grey);
+  DrawTextWatermark(canvas, font, RedRef, text, margin.y() + at.y(), margin.x() + at.x(), OverlayPositionExplicit);
+  EXPECT_TRUE(SamePixels(frame, canvas.copy(QRect(margin, frameSize))));
+  EXPECT_FALSE(SamePixels(frame, Filled(frameSize, QImage::Format_BGR888, Grey)));
+}
+
+}  // namespace
