@@ -1,0 +1,319 @@
+// The endpoint path over in-memory endpoints with topology trees: the end state each choice
+// leaves, the thresholds, name recognition, topology search and the debug switch.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "audio/endpoint_control.h"
+#include "audio/recording_source.h"
+#include "audio/saved_levels.h"
+#include "audio/window_hooks.h"
+#include "platform/sim/memory_endpoints.h"
+
+namespace {
+
+constexpr char kSpeaker[] = "扬声器 (Realtek High Definition Audio)";
+constexpr char kMicrophone[] = "麦克风 (Realtek High Definition Audio)";
+constexpr char kStereoMix[] = "Stereo Mix (Realtek High Definition Audio)";
+
+struct SystemOptions {
+  const char* SpeakerName = kSpeaker;
+  const char* BoostPartName = "麦克风加强";
+  bool SecondMicrophone = false;
+};
+
+class EndpointPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SavedMasterLevel = SavedWaveLevel = -1;
+    SetAudioSystemVersionOverride(6);
+    Build({});
+  }
+  void TearDown() override {
+    SetSystemEndpoints(nullptr);
+    SetAudioSystemVersionOverride(std::nullopt);
+    SetDebugMessageSink(nullptr);
+    SetMessagePump(nullptr);
+  }
+
+  // Endpoints in an order that puts a decoy ahead of each real one.
+  void Build(const SystemOptions& options) {
+    system = std::make_shared<MemoryEndpointSystem>();
+    boosts.clear();
+    system->Add(eRender, "Realtek Digital Output");
+    MemoryEndpoint& speaker = system->Add(eRender, options.SpeakerName);
+    speaker.Scalar = 0.3f;
+    speaker.Muted = true;
+    speaker.Connected = std::make_shared<MemoryTopologyPart>("Speaker connector");
+    auto volume = speaker.Connected->Add("Volume");
+    volume->VolumeLevel = true;
+    pathMute = volume->Add("静音");
+    pathMute->MuteSwitch = true;
+    auto sum = pathMute->Add("SUM");
+    sum->Add("CD 音量")->VolumeLevel = true;
+    monitor = sum->Add("麦克风");
+    monitor->VolumeLevel = true;
+    monitor->MinimumDb = -34.5f;
+    monitor->MaximumDb = 12.0f;
+    monitor->StepDb = 1.5f;
+    monitor->LevelDb = 1.0f;
+
+    system->Add(eCapture, kStereoMix).Scalar = 0.2f;
+    AddMicrophone(kMicrophone, options.BoostPartName);
+    if (options.SecondMicrophone) AddMicrophone("Microphone (USB Camera)", "麦克风加强");
+    system->DefaultCapture = "none";
+    SetSystemEndpoints(system);
+  }
+
+  void AddMicrophone(const char* name, const char* boostName) {
+    MemoryEndpoint& microphone = system->Add(eCapture, name);
+    microphone.Scalar = 0.5f;
+    microphone.Muted = true;
+    microphone.Connected = std::make_shared<MemoryTopologyPart>("Microphone connector");
+    auto boost = microphone.Connected->Add("Input select")->Add(boostName);
+    boost->VolumeLevel = true;
+    boost->MaximumDb = 30.0f;
+    boost->StepDb = 10.0f;
+    boost->LevelDb = 20.0f;
+    boosts.push_back(boost);
+  }
+
+  MemoryEndpoint& Endpoint(const char* name) { return *system->Find(name); }
+
+  std::shared_ptr<MemoryEndpointSystem> system;
+  std::shared_ptr<MemoryTopologyPart> monitor, pathMute;
+  std::vector<std::shared_ptr<MemoryTopologyPart>> boosts;
+};
+
+struct ChoiceRow {
+  const char* Name;
+  void (*Choice)();
+  const char* Default;
+  float Microphone;
+  bool MicrophoneMuted;
+  float StereoMix, Speaker;
+  bool SpeakerMuted;
+  float MonitorDb, BoostDb;
+  bool PathMuted;
+};
+
+TEST_F(EndpointPathTest, EachChoiceLeavesTheTabledEndState) {
+  const ChoiceRow rows[] = {
+      {"microphone", SelectMicrophoneSource, kMicrophone, 1.0f, false, 0.2f, 0.0f, true, -34.5f, 20.0f, true},
+      {"playback", SelectPlaybackSource, kStereoMix, 0.0f, true, 1.0f, 0.8f, false, 12.0f, 20.0f, true},
+      {"both", SelectMicrophoneAndPlaybackSource, kStereoMix, 1.0f, false, 1.0f, 0.8f, false, 8.902f, 0.0f, false},
+  };
+  for (const ChoiceRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    Build({});
+    row.Choice();
+    EXPECT_EQ(system->DefaultCapture, system->Find(row.Default)->Id);
+    EXPECT_FLOAT_EQ(Endpoint(kMicrophone).Scalar, row.Microphone);
+    EXPECT_EQ(Endpoint(kMicrophone).Muted, row.MicrophoneMuted);
+    EXPECT_FLOAT_EQ(Endpoint(kStereoMix).Scalar, row.StereoMix);
+    EXPECT_FLOAT_EQ(Endpoint(kSpeaker).Scalar, row.Speaker);
+    EXPECT_EQ(Endpoint(kSpeaker).Muted, row.SpeakerMuted);
+    EXPECT_NEAR(monitor->LevelDb, row.MonitorDb, 0.001);
+    EXPECT_FLOAT_EQ(boosts.front()->LevelDb, row.BoostDb);
+    EXPECT_EQ(pathMute->Muted, row.PathMuted);
+  }
+}
+
+TEST_F(EndpointPathTest, RestoreWritesTheSavedPercentBackAndUnmutes) {
+  Endpoint(kSpeaker).Scalar = 0.45f;
+  SaveRecordingLevels();
+  EXPECT_EQ(SavedMasterLevel, 45);
+  SelectMicrophoneSource();
+  ASSERT_FLOAT_EQ(Endpoint(kSpeaker).Scalar, 0.0f);
+  RestoreRecordingSource();
+  EXPECT_FLOAT_EQ(Endpoint(kSpeaker).Scalar, 0.45f);
+  EXPECT_FALSE(Endpoint(kSpeaker).Muted);
+  EXPECT_EQ(system->DefaultCapture, Endpoint(kMicrophone).Id);  // the default stays chosen
+}
+
+TEST_F(EndpointPathTest, RestoreWithoutASaveOnlyUnmutes) {
+  RestoreRecordingSource();
+  EXPECT_FLOAT_EQ(Endpoint(kSpeaker).Scalar, 0.3f);
+  EXPECT_FALSE(Endpoint(kSpeaker).Muted);
+}
+
+TEST_F(EndpointPathTest, TheSpeakerIsRaisedOnlyBelowSixtyWholePercent) {
+  const std::pair<float, float> rows[] = {{0.594f, 0.8f}, {0.596f, 0.596f}, {0.6f, 0.6f}, {0.0f, 0.8f}};
+  for (const auto& [before, after] : rows) {
+    Endpoint(kSpeaker).Scalar = before;
+    SelectPlaybackSource();
+    EXPECT_FLOAT_EQ(Endpoint(kSpeaker).Scalar, after) << before;
+  }
+}
+
+TEST(PercentToLevelTest, FollowsTheLogarithmDownFromTheMaximum) {
+  EXPECT_NEAR(PercentToLevel(12.0f, -34.5f, 70), 8.902f, 0.001f);
+  EXPECT_FLOAT_EQ(PercentToLevel(12.0f, -34.5f, 100), 12.0f);
+  EXPECT_NEAR(PercentToLevel(0.0f, -34.5f, 50), -6.0206f, 0.001f);
+  EXPECT_FLOAT_EQ(PercentToLevel(12.0f, -34.5f, 0), -34.5f);
+  EXPECT_FLOAT_EQ(PercentToLevel(12.0f, -34.5f, -5), -34.5f);
+}
+
+TEST(EndpointNameMatchesTest, RecognisesEndpointsByTheWordsInTheirNames) {
+  struct Row {
+    int Kind;
+    const char* Name;
+    bool Matches;
+  };
+  const Row rows[] = {
+      {kEndpointSpeaker, "Speakers (USB Audio)", true},
+      {kEndpointSpeaker, "喇叭/耳机 (Realtek)", true},
+      {kEndpointSpeaker, "Headphones (USB Audio)", false},
+      {kEndpointMicrophone, "  microphone array  ", true},
+      {kEndpointMicrophone, "Mic in at front panel", false},
+      {kEndpointStereoMix, "Stereo Mix (Speaker)", true},
+      {kEndpointStereoMix, "立体声混音", true},
+      {3, "Speakers", false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(EndpointNameMatches(row.Kind, row.Name), row.Matches) << row.Kind << " '" << row.Name << "'";
+  }
+}
+
+// Runs with the current folder in a fresh temporary folder, with or without the debug switch file.
+class DebugSwitchFolder {
+ public:
+  explicit DebugSwitchFolder(bool withSwitch) {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("vexlo-audio-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    if (withSwitch) std::ofstream("qotest.txt") << "1";
+  }
+  ~DebugSwitchFolder() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
+  }
+
+ private:
+  std::filesystem::path folder_, previous_;
+};
+
+TEST_F(EndpointPathTest, TheBoostStepReportsThroughTheDebugSwitch) {
+  struct Row {
+    const char* PartName;
+    bool SetFails;
+    bool WithSwitch;
+    std::vector<std::string> Messages;
+    float BoostDb;
+  };
+  const Row rows[] = {
+      {"麦克风加强", false, true, {"ok-0"}, 0.0f},
+      {"MICROPHONE BOOST", false, true, {"ok-0"}, 0.0f},
+      {"Mic Boost", false, true, {"err"}, 20.0f},
+      {"麦克风加强", true, true, {"no"}, 20.0f},
+      {"Mic Boost", false, false, {}, 20.0f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.PartName);
+    Build({.BoostPartName = row.PartName});
+    boosts.front()->SetLevelFails = row.SetFails;
+    std::vector<std::string> messages;
+    SetDebugMessageSink([&messages](const std::string& text) { messages.push_back(text); });
+    DebugSwitchFolder folder(row.WithSwitch);
+    SelectMicrophoneAndPlaybackSource();
+    EXPECT_EQ(messages, row.Messages);
+    EXPECT_FLOAT_EQ(boosts.front()->LevelDb, row.BoostDb);
+  }
+}
+
+TEST_F(EndpointPathTest, TheBoostIsSetBetweenTwoRoundsOfWindowEvents) {
+  int pumps = 0;
+  float levelSeenAtSecondPump = -1;
+  SetMessagePump([&] {
+    if (++pumps == 2) levelSeenAtSecondPump = boosts.front()->LevelDb;
+  });
+  EXPECT_TRUE(SetMicrophoneBoost(10.0f));
+  EXPECT_EQ(pumps, 2);
+  EXPECT_FLOAT_EQ(levelSeenAtSecondPump, 10.0f);
+}
+
+TEST_F(EndpointPathTest, AnUnreadableMonitorRangeCountsAsZero) {
+  monitor->RangeFails = true;
+  SelectMicrophoneSource();
+  EXPECT_FLOAT_EQ(monitor->LevelDb, 0.0f);
+
+  monitor->LevelDb = 5.0f;
+  const int writes = monitor->LevelWrites;
+  SelectMicrophoneAndPlaybackSource();
+  EXPECT_EQ(monitor->LevelWrites, writes);
+  EXPECT_FLOAT_EQ(monitor->LevelDb, 5.0f);
+}
+
+TEST_F(EndpointPathTest, OfTwoMicrophonesTheFirstIsChosen) {
+  Build({.SecondMicrophone = true});
+  SelectMicrophoneSource();
+  EXPECT_EQ(system->DefaultCapture, Endpoint(kMicrophone).Id);
+  EXPECT_FLOAT_EQ(Endpoint(kMicrophone).Scalar, 1.0f);
+  EXPECT_FLOAT_EQ(Endpoint("Microphone (USB Camera)").Scalar, 0.5f);
+  EXPECT_TRUE(Endpoint("Microphone (USB Camera)").Muted);
+}
+
+TEST_F(EndpointPathTest, TheFallbackFormSetsTheDefaultWhenThePrimaryFails) {
+  system->PrimaryFormWorks = false;
+  SelectMicrophoneSource();
+  EXPECT_EQ(system->FormsTried,
+            (std::vector<DefaultEndpointForm>{DefaultEndpointForm::Primary, DefaultEndpointForm::Fallback}));
+  EXPECT_EQ(system->DefaultCapture, Endpoint(kMicrophone).Id);
+
+  system->FormsTried.clear();
+  system->PrimaryFormWorks = true;
+  SelectPlaybackSource();
+  EXPECT_EQ(system->FormsTried, std::vector<DefaultEndpointForm>{DefaultEndpointForm::Primary});
+}
+
+TEST_F(EndpointPathTest, WhenNoFormWorksTheDefaultStaysAndTheOtherStepsRun) {
+  system->PrimaryFormWorks = system->FallbackFormWorks = false;
+  SelectMicrophoneSource();
+  EXPECT_EQ(system->DefaultCapture, "none");
+  EXPECT_FLOAT_EQ(Endpoint(kMicrophone).Scalar, 1.0f);
+  EXPECT_FLOAT_EQ(Endpoint(kSpeaker).Scalar, 0.0f);
+}
+
+TEST_F(EndpointPathTest, ASpeakerNamedOnlyForHeadphonesIsNotFound) {
+  Build({.SpeakerName = "Headphones (USB Audio)"});
+  SavedMasterLevel = 42;
+  SaveRecordingLevels();
+  EXPECT_EQ(SavedMasterLevel, 42);
+  SelectMicrophoneSource();
+  RestoreRecordingSource();
+  MemoryEndpoint& headphones = Endpoint("Headphones (USB Audio)");
+  EXPECT_FLOAT_EQ(headphones.Scalar, 0.3f);
+  EXPECT_TRUE(headphones.Muted);
+  EXPECT_FLOAT_EQ(monitor->LevelDb, 1.0f);  // its topology is not reached either
+  EXPECT_FALSE(GetSpeakerVolume(true).has_value());
+}
+
+TEST_F(EndpointPathTest, InactiveEndpointsAndAFailedListingAreNotUsed) {
+  Endpoint(kMicrophone).Active = false;
+  SelectMicrophoneSource();
+  EXPECT_EQ(system->DefaultCapture, "none");
+  EXPECT_FLOAT_EQ(Endpoint(kMicrophone).Scalar, 0.5f);
+
+  system->ListingFails = true;
+  SavedMasterLevel = 7;
+  SaveRecordingLevels();
+  SelectPlaybackSource();
+  EXPECT_EQ(SavedMasterLevel, 7);
+  EXPECT_FLOAT_EQ(Endpoint(kStereoMix).Scalar, 0.2f);
+}
+
+TEST_F(EndpointPathTest, TopologySearchIsDepthFirstAndStopsAtUnnamedParts) {
+  auto root = std::make_shared<MemoryTopologyPart>("root");
+  auto deep = root->Add("a")->Add("target");
+  auto shallow = root->Add("TARGET");
+  EXPECT_EQ(FindPartByName(eRender, root, "Target"), deep);
+  root->Next.front()->NameFails = true;
+  EXPECT_EQ(FindPartByName(eCapture, root, "target"), shallow);
+  EXPECT_EQ(FindPartByName(eCapture, root, "missing"), nullptr);
+}
+
+}  // namespace
