@@ -1,0 +1,91 @@
+#include "platform/wave_in.h"
+
+#include "platform/device_catalog.h"
+#include "platform/linux/alsa_wave_in.h"
+#include "platform/sim/tone_wave_in.h"
+#include "platform/wave_in_thread.h"
+
+#include <atomic>
+#include <optional>
+
+namespace {
+
+constexpr const char* DefaultAlsaPcm = "default";
+
+// Where a device number leads: the tone generator or an ALSA PCM.
+struct WaveInTarget {
+  bool isTone = false;
+  std::string pcmName;
+};
+
+// Device -1 is the test microphone when the test devices are on, else ALSA's default PCM;
+// device N is entry N of the catalog's audio list.
+class CatalogWaveInSystem : public IWaveInSystem {
+ public:
+  int DeviceCount() override { return static_cast<int>(CurrentDeviceCatalog().Audio.size()); }
+
+  MMRESULT QueryFormat(int deviceId, const WAVEFORMATEX& format) override {
+    const auto target = Target(deviceId);
+    if (!target) return MMSYSERR_BADDEVICEID;
+    if (target->isTone) return ToneSource::Supports(format) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
+    return AlsaSource::QueryFormat(target->pcmName, format);
+  }
+
+  MMRESULT Open(int deviceId, const WAVEFORMATEX& format, WaveInCallback callback,
+                std::unique_ptr<IWaveIn>* device) override {
+    const auto target = Target(deviceId);
+    if (!target) return MMSYSERR_BADDEVICEID;
+    std::unique_ptr<WaveInSource> source;
+    if (target->isTone) {
+      if (!ToneSource::Supports(format)) return WAVERR_BADFORMAT;
+      source = std::make_unique<ToneSource>(format);
+    } else {
+      std::unique_ptr<AlsaSource> alsa;
+      const MMRESULT result = AlsaSource::Open(target->pcmName, format, &alsa);
+      if (result != MMSYSERR_NOERROR) return result;
+      source = std::move(alsa);
+    }
+    *device = std::make_unique<ThreadedWaveIn>(format, std::move(callback), std::move(source));
+    return MMSYSERR_NOERROR;
+  }
+
+ private:
+  static std::optional<WaveInTarget> Target(int deviceId) {
+    if (deviceId == WAVE_MAPPER) {
+      if (TestDevicesEnabled()) return WaveInTarget{true, {}};
+      return WaveInTarget{false, DefaultAlsaPcm};
+    }
+    const DeviceCatalog catalog = CurrentDeviceCatalog();
+    if (deviceId < 0 || deviceId >= static_cast<int>(catalog.Audio.size())) return std::nullopt;
+    const AudioCaptureDevice& device = catalog.Audio[static_cast<size_t>(deviceId)];
+    return WaveInTarget{device.IsTestDevice, device.AlsaName};
+  }
+};
+
+std::atomic<IWaveInSystem*> installedSystem{nullptr};
+
+}  // namespace
+
+std::string WaveInErrorText(MMRESULT code) {
+  switch (code) {
+    case MMSYSERR_NOERROR: return "The command completed successfully.";
+    case MMSYSERR_BADDEVICEID: return "The specified recording device does not exist.";
+    case MMSYSERR_ALLOCATED: return "The recording device is already in use by another program.";
+    case MMSYSERR_INVALHANDLE: return "The recording device is closed or no longer available.";
+    case MMSYSERR_NODRIVER: return "There is no driver for the recording device.";
+    case MMSYSERR_NOMEM: return "Not enough memory for the recording device.";
+    case MMSYSERR_INVALPARAM: return "An invalid buffer was given to the recording device.";
+    case WAVERR_BADFORMAT: return "The recording device does not support this sound format.";
+    case WAVERR_STILLPLAYING: return "The recording device still holds buffers.";
+    case WAVERR_UNPREPARED: return "The buffer was not prepared for the recording device.";
+    default: return "The recording device reported an unspecified error.";
+  }
+}
+
+IWaveInSystem& CurrentWaveInSystem() {
+  static CatalogWaveInSystem catalogSystem;
+  IWaveInSystem* installed = installedSystem.load();
+  return installed ? *installed : catalogSystem;
+}
+
+void SetWaveInSystem(IWaveInSystem* system) { installedSystem.store(system); }

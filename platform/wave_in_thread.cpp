@@ -1,0 +1,106 @@
+#include "platform/wave_in_thread.h"
+
+ThreadedWaveIn::ThreadedWaveIn(const WAVEFORMATEX& format, WaveInCallback callback,
+                               std::unique_ptr<WaveInSource> source)
+    : blockAlign_(format.nBlockAlign ? format.nBlockAlign : 1),
+      callback_(std::move(callback)),
+      source_(std::move(source)) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+ThreadedWaveIn::~ThreadedWaveIn() { Close(); }
+
+MMRESULT ThreadedWaveIn::PrepareHeader(WAVEHDR* header) {
+  if (!header || !header->lpData || header->dwBufferLength < blockAlign_) return MMSYSERR_INVALPARAM;
+  header->Prepared = true;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT ThreadedWaveIn::AddBuffer(WAVEHDR* header) {
+  if (!header) return MMSYSERR_INVALPARAM;
+  if (!header->Prepared) return WAVERR_UNPREPARED;
+  std::lock_guard lock(mutex_);
+  if (closed_ || closeRequested_) return MMSYSERR_INVALHANDLE;
+  header->dwBytesRecorded = 0;
+  buffers_.push_back(header);
+  changed_.notify_all();
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT ThreadedWaveIn::Start() {
+  std::lock_guard lock(mutex_);
+  if (closed_ || closeRequested_) return MMSYSERR_INVALHANDLE;
+  started_ = true;
+  changed_.notify_all();
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT ThreadedWaveIn::Reset() {
+  std::unique_lock lock(mutex_);
+  if (closed_ || closeRequested_) return MMSYSERR_INVALHANDLE;
+  resetRequested_ = true;
+  changed_.notify_all();
+  source_->Interrupt();
+  changed_.wait(lock, [this] { return !resetRequested_ || closed_; });
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT ThreadedWaveIn::Close() {
+  {
+    std::lock_guard lock(mutex_);
+    if (closeRequested_) return MMSYSERR_INVALHANDLE;
+    closeRequested_ = true;
+    changed_.notify_all();
+  }
+  source_->Interrupt();
+  if (thread_.joinable()) thread_.join();
+  return MMSYSERR_NOERROR;
+}
+
+void ThreadedWaveIn::ReturnAllBuffers(std::unique_lock<std::mutex>& lock) {
+  std::deque<WAVEHDR*> returned;
+  returned.swap(buffers_);
+  lock.unlock();
+  for (WAVEHDR* header : returned) callback_(WaveInMessage::Data, header);
+  lock.lock();
+}
+
+void ThreadedWaveIn::Run() {
+  callback_(WaveInMessage::Open, nullptr);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] {
+      return closeRequested_ || resetRequested_ || (started_ && !buffers_.empty());
+    });
+    if (resetRequested_) {
+      started_ = false;
+      source_->Stop();
+      ReturnAllBuffers(lock);
+      resetRequested_ = false;
+      changed_.notify_all();
+      continue;
+    }
+    if (closeRequested_) break;
+
+    // Only this thread takes buffers off the queue, so the first one stays ours while unlocked.
+    WAVEHDR* header = buffers_.front();
+    lock.unlock();
+    const long wanted = static_cast<long>((header->dwBufferLength - header->dwBytesRecorded) / blockAlign_);
+    const long frames = source_->Read(header->lpData + header->dwBytesRecorded, wanted);
+    lock.lock();
+    if (frames < 0) break;  // the device is gone
+    header->dwBytesRecorded += static_cast<uint32_t>(frames) * blockAlign_;
+    if (header->dwBufferLength - header->dwBytesRecorded < blockAlign_) {
+      buffers_.pop_front();
+      lock.unlock();
+      callback_(WaveInMessage::Data, header);
+      lock.lock();
+    }
+  }
+  started_ = false;
+  source_->Stop();
+  closed_ = true;
+  changed_.notify_all();
+  lock.unlock();
+  callback_(WaveInMessage::Close, nullptr);
+}
