@@ -1,5 +1,6 @@
 #include "encoder/input_resolver.h"
 
+#include "devices/camera_by_name.h"
 #include "encoder/format_registry.h"
 
 extern "C" {
@@ -15,6 +16,12 @@ ResolvedInput ResolveInput(const std::string& formatName, const std::string& fil
   ResolvedInput input;
   input.url = fileName;
   if (formatName.empty()) return input;
+  if (formatName == "dshow") {
+    const CameraInput camera = ResolveCameraByName(fileName);
+    if (camera.error.empty()) return ResolveInput(camera.formatName, camera.url);
+    input.error = camera.error;
+    return input;
+  }
   input.engineFormat = FindEngineInputFormat(formatName);
   if (input.engineFormat) return input;
   input.libavFormat = av_find_input_format(formatName.c_str());

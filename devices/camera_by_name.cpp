@@ -1,0 +1,34 @@
+#include "devices/camera_by_name.h"
+
+#include "devices/register_devices.h"
+#include "platform/device_catalog.h"
+
+namespace {
+constexpr const char* VideoPrefix = "video=";
+}
+
+CameraInput ResolveCameraByName(const std::string& inputName) {
+  CameraInput camera;
+  if (inputName.rfind(VideoPrefix, 0) != 0) {
+    camera.error = "Not a video device name: '" + inputName + "' (expected video=<device name>)";
+    return camera;
+  }
+  const std::string friendlyName = inputName.substr(std::char_traits<char>::length(VideoPrefix));
+  const DeviceCatalog catalog = CurrentDeviceCatalog();
+  for (size_t index = 0; index < catalog.Video.size(); ++index) {
+    const VideoCaptureDevice& device = catalog.Video[index];
+    if (friendlyName.empty() || device.CardName != friendlyName) continue;
+    if (device.IsTestDevice) {
+      // The test camera has no node; its capture driver has the same position in the list.
+      devices::RegisterVFWCaptureDevice();
+      camera.formatName = "vfwcapture";
+      camera.url = std::to_string(index);
+    } else {
+      camera.formatName = "video4linux2";
+      camera.url = device.NodePath;
+    }
+    return camera;
+  }
+  camera.error = "Video device not found: '" + friendlyName + "'";
+  return camera;
+}
