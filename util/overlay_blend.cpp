@@ -69,13 +69,16 @@ class TransparencyTest {
       for (int k = 0; k < 8; ++k) mask |= unsigned(LoadPixel<4>(p + 4 * k) == transparent_) << k;
       return mask;
     } else {
+      std::uint64_t difference[3];
+      std::memcpy(difference, p, 24);
+      for (int word = 0; word < 3; ++word) difference[word] ^= pattern_[word];
+      // The common cases first: all eight transparent, or not one byte in common.
+      if ((difference[0] | difference[1] | difference[2]) == 0) return 0xFF;
+      if (!HasZeroByte(difference[0]) && !HasZeroByte(difference[1]) && !HasZeroByte(difference[2]))
+        return 0;
       // One bit per matching byte over the 24 bytes, then a pixel matches when all three do.
       std::uint32_t bytes = 0;
-      for (int word = 0; word < 3; ++word) {
-        std::uint64_t v;
-        std::memcpy(&v, p + 8 * word, 8);
-        bytes |= std::uint32_t(ZeroByteBits(v ^ pattern_[word])) << (8 * word);
-      }
+      for (int word = 0; word < 3; ++word) bytes |= std::uint32_t(ZeroByteBits(difference[word])) << (8 * word);
       const std::uint32_t whole = bytes & (bytes >> 1) & (bytes >> 2);
       unsigned mask = 0;
       for (int k = 0; k < 8; ++k) mask |= ((whole >> (3 * k)) & 1u) << k;
@@ -84,6 +87,10 @@ class TransparencyTest {
   }
 
  private:
+  static bool HasZeroByte(std::uint64_t v) {
+    return ((v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL) != 0;
+  }
+
   // Bit k set when byte k of v is zero.
   static unsigned ZeroByteBits(std::uint64_t v) {
     constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <tuple>
 
@@ -21,6 +22,8 @@ struct FormatPair {
   QImage::Format frame;
   QImage::Format overlay;
 };
+
+void PrintTo(const FormatPair& pair, std::ostream* out) { *out << pair.name; }
 
 const FormatPair formatPairs[] = {
     {"Frame24Overlay24", QImage::Format_BGR888, QImage::Format_BGR888},
@@ -39,6 +42,8 @@ struct ClipCase {
   QPoint explicitPoint;         // for code 10
   std::optional<QPoint> lands;  // where the overlay's top-left goes; nothing for "not drawn"
 };
+
+void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
 
 const ClipCase clipCases[] = {
     {"InsideCentre", {21, 7}, {11, 3}, 4, {}, QPoint(5, 2)},
@@ -151,6 +156,8 @@ struct OpacityCase {
   QRgb expected;
 };
 
+void PrintTo(const OpacityCase& c, std::ostream* out) { *out << c.name; }
+
 const OpacityCase opacityCases[] = {
     {"Half", 50, qRgb(200, 10, 0), qRgb(100, 30, 255), qRgb(150, 20, 127)},
     {"Zero", 0, qRgb(200, 10, 0), qRgb(100, 30, 255), qRgb(200, 10, 0)},
@@ -190,6 +197,8 @@ struct FormatCase {
   QImage::Format overlay;
   QImage::Format frameAfter;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 class OverlayFormats : public ::testing::TestWithParam<FormatCase> {};
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <set>
 #include <utility>
 
@@ -17,6 +18,8 @@ struct PlaceCase {
   QSize overlay;
   std::optional<QPoint> expected;
 };
+
+void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
 
 class OverlayPlace : public ::testing::TestWithParam<PlaceCase> {};
 
