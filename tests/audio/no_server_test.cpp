@@ -1,0 +1,57 @@
+// With no PulseAudio server at all (the address points at a socket nobody listens on) every
+// operation gives up at once and changes nothing. The test's TIMEOUT bounds "at once".
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "audio/endpoint_control.h"
+#include "audio/recording_source.h"
+#include "audio/saved_levels.h"
+#include "platform/linux/alsa_mixer.h"
+#include "platform/linux/pulse_connection.h"
+
+namespace {
+
+class NoServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* server = std::getenv("PULSE_SERVER")) previousServer_ = server;
+    const auto dead = std::filesystem::temp_directory_path() / "vexlo-no-such-pulse-server" / "native";
+    setenv("PULSE_SERVER", ("unix:" + dead.string()).c_str(), 1);
+    SavedMasterLevel = SavedWaveLevel = -1;
+    SetSystemEndpoints(nullptr);
+    SetSystemMixers(std::make_shared<AlsaMixerSystem>(std::vector<std::string>{"pulse"}));
+  }
+  void TearDown() override {
+    SetSystemMixers(nullptr);
+    SetAudioSystemVersionOverride(std::nullopt);
+    if (previousServer_) {
+      setenv("PULSE_SERVER", previousServer_->c_str(), 1);
+    } else {
+      unsetenv("PULSE_SERVER");
+    }
+  }
+
+  std::optional<std::string> previousServer_;
+};
+
+TEST_F(NoServerTest, EveryOperationDoesNothing) {
+  EXPECT_FALSE(PulseServerAnswers());
+  EXPECT_NE(AudioSystemVersion(), 6);
+  for (int version : {6, 5}) {
+    SCOPED_TRACE(version);
+    SetAudioSystemVersionOverride(version);
+    SaveRecordingLevels();
+    SelectMicrophoneSource();
+    SelectPlaybackSource();
+    SelectMicrophoneAndPlaybackSource();
+    RestoreRecordingSource();
+    EXPECT_EQ(SavedMasterLevel, -1);
+    EXPECT_EQ(SavedWaveLevel, -1);
+  }
+  EXPECT_FALSE(FindEndpoint(eRender, kEndpointSpeaker).has_value());
+  EXPECT_FALSE(SystemEndpoints()->ActiveEndpoints(eCapture).has_value());
+}
+
+}  // namespace
