@@ -22,7 +22,12 @@ struct WaveInTarget {
 // device N is entry N of the catalog's audio list.
 class CatalogWaveInSystem : public IWaveInSystem {
  public:
-  int DeviceCount() override { return static_cast<int>(CurrentDeviceCatalog().Audio.size()); }
+  int DeviceCount() override {
+    const int listed = static_cast<int>(CurrentDeviceCatalog().Audio.size());
+    // Behind a sound server the cards may be hidden while its default PCM still records.
+    if (listed == 0 && AlsaSource::CanCapture(DefaultAlsaPcm)) return 1;
+    return listed;
+  }
 
   MMRESULT QueryFormat(int deviceId, const WAVEFORMATEX& format) override {
     const auto target = Target(deviceId);

@@ -58,6 +58,13 @@ MMRESULT ApplyFormat(snd_pcm_t* pcm, const WAVEFORMATEX& format, bool configure)
 
 }  // namespace
 
+bool AlsaSource::CanCapture(const std::string& pcmName) {
+  snd_pcm_t* pcm = nullptr;
+  if (OpenPcm(pcmName, &pcm) != MMSYSERR_NOERROR) return false;
+  snd_pcm_close(pcm);
+  return true;
+}
+
 MMRESULT AlsaSource::QueryFormat(const std::string& pcmName, const WAVEFORMATEX& format) {
   if (!FormatIsPcm(format)) return WAVERR_BADFORMAT;
   snd_pcm_t* pcm = nullptr;

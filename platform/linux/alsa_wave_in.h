@@ -11,6 +11,8 @@ typedef struct _snd_pcm snd_pcm_t;
 
 class AlsaSource : public WaveInSource {
  public:
+  // Whether the PCM can be opened for recording at all.
+  static bool CanCapture(const std::string& pcmName);
   // Whether the PCM can record in this format; opens the PCM only for the question.
   static MMRESULT QueryFormat(const std::string& pcmName, const WAVEFORMATEX& format);
   // Opens and configures the PCM; the result code says why when it fails.

@@ -90,7 +90,9 @@ bool ScriptedCaptureDriverSystem::anyDriverConnected() const {
   return driver_ != nullptr;
 }
 
-ScriptedCaptureDriver* ScriptedCaptureDriverSystem::driver() {
+bool ScriptedCaptureDriverSystem::DeliverFrame(const uint8_t* data, uint32_t size,
+                                               uint32_t timeCaptured) {
+  // Held during the delivery, so the driver cannot be destroyed under it.
   std::lock_guard lock(mutex_);
-  return driver_;
+  return driver_ && driver_->DeliverFrame(data, size, timeCaptured);
 }

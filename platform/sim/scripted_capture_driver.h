@@ -69,8 +69,10 @@ class ScriptedCaptureDriverSystem : public ICaptureDriverSystem {
   CAPTUREPARMS lastSetParms;
   bool anyDriverConnected() const;
 
-  // The connected driver (there is at most one per test); null when none.
-  ScriptedCaptureDriver* driver();
+  // Hands a frame to the connected driver (at most one per test), standing in for its capture
+  // thread: safe against a driver being disconnected at the same time. False when no driver is
+  // connected or the frame was not taken.
+  bool DeliverFrame(const uint8_t* data, uint32_t size, uint32_t timeCaptured);
   // The device vanishes: the driver stops delivering, as a V4L2 driver does on ENODEV.
   void UnplugDevice() { unplugged_ = true; }
   bool unplugged() const { return unplugged_; }

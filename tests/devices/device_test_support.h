@@ -1,0 +1,79 @@
+#pragma once
+// Helpers of the device tests: a format context opened the way the engine opens its own input
+// formats, a capture of FFmpeg's log, and catalogs and backends installed for one test.
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "platform/capture_driver.h"
+#include "platform/device_catalog.h"
+#include "platform/wave_in.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct EngineInputFormat;
+
+// An input context of one of the engine's own formats, with the record zero-filled, its class
+// set and the options applied, closed (read_close, then freed) when it goes out of scope.
+class DeviceContext {
+ public:
+  DeviceContext(const std::string& formatName, const std::string& inputName,
+                const std::map<std::string, std::string>& options = {});
+  ~DeviceContext();
+  DeviceContext(const DeviceContext&) = delete;
+  DeviceContext& operator=(const DeviceContext&) = delete;
+
+  int ReadHeader();
+  int ReadPacket(AVPacket* packet);
+  // Runs read_close now (the destructor then only frees).
+  void Close();
+  AVFormatContext* get() const { return context_; }
+  template <typename Record>
+  Record* record() const { return static_cast<Record*>(context_->priv_data); }
+
+ private:
+  const EngineInputFormat* format_;
+  AVFormatContext* context_;
+  bool headerRead_ = false;
+};
+
+// Collects every av_log message while it exists.
+class LogCapture {
+ public:
+  struct Line {
+    int level;
+    std::string text;
+  };
+  LogCapture();
+  ~LogCapture();
+  std::vector<Line> Lines() const;
+  bool Contains(const std::string& text, int level) const;
+  bool Contains(const std::string& text) const;
+
+ private:
+  static void Callback(void* context, int level, const char* format, va_list arguments);
+};
+
+// Installs a scripted catalog, capture-driver system or wave-in system for one scope.
+class ScopedCatalog {
+ public:
+  explicit ScopedCatalog(DeviceCatalog catalog) { SetScriptedDeviceCatalog(std::move(catalog)); }
+  ~ScopedCatalog() { SetScriptedDeviceCatalog(std::nullopt); }
+};
+class ScopedCaptureDriverSystem {
+ public:
+  explicit ScopedCaptureDriverSystem(ICaptureDriverSystem* system) { SetCaptureDriverSystem(system); }
+  ~ScopedCaptureDriverSystem() { SetCaptureDriverSystem(nullptr); }
+};
+class ScopedWaveInSystem {
+ public:
+  explicit ScopedWaveInSystem(IWaveInSystem* system) { SetWaveInSystem(system); }
+  ~ScopedWaveInSystem() { SetWaveInSystem(nullptr); }
+};
+
+// The test camera and microphone as the catalog lists them under VEXLO_TEST_DEVICES=1.
+DeviceCatalog TestDeviceCatalog();
