@@ -18,16 +18,38 @@ bool WriteOneValue(MixerDevice& mixer, uint32_t controlID, uint32_t value) {
   return mixer.SetControlValues(controlID, {value});
 }
 
+std::optional<MixerLine> FirstDestinationOfType(const MixerDevice& mixer, uint32_t componentType) {
+  for (uint32_t destination = 0; destination < mixer.DestinationCount(); ++destination) {
+    auto line = mixer.DestinationLine(destination);
+    if (line && line->ComponentType == componentType) return line;
+  }
+  return std::nullopt;
+}
+
+// The first mixer device, from number 0 up, that opens and has a line the lookup finds; that
+// mixer stays open. Every other device is closed again before the next is tried.
+template <typename LineLookup>
+std::optional<OpenedMixerLine> FirstMixerWith(LineLookup lookup) {
+  std::shared_ptr<MixerSystem> mixers = SystemMixers();
+  const int count = mixers->DeviceCount();
+  for (int device = 0; device < count; ++device) {
+    std::unique_ptr<MixerDevice> mixer = mixers->Open(device);
+    if (!mixer) continue;
+    if (std::optional<MixerLine> line = lookup(*mixer)) return OpenedMixerLine{std::move(mixer), *line, device};
+  }
+  return std::nullopt;
+}
+
 // The wave-in destination line of the first mixer that has one, with that mixer opened.
 std::optional<OpenedMixerLine> OpenWaveInDestination() {
-  std::shared_ptr<MixerSystem> mixers = SystemMixers();
-  const int device = FindMixerWithDestination(MIXERLINE_COMPONENTTYPE_DST_WAVEIN);
-  if (device < 0) return std::nullopt;
-  std::unique_ptr<MixerDevice> mixer = mixers->Open(device);
-  if (!mixer) return std::nullopt;
-  auto line = mixer->LineByComponentType(MIXERLINE_COMPONENTTYPE_DST_WAVEIN);
+  auto opened = FirstMixerWith([](const MixerDevice& mixer) {
+    return FirstDestinationOfType(mixer, MIXERLINE_COMPONENTTYPE_DST_WAVEIN);
+  });
+  if (!opened) return std::nullopt;
+  auto line = opened->Mixer->LineByComponentType(MIXERLINE_COMPONENTTYPE_DST_WAVEIN);
   if (!line) return std::nullopt;
-  return OpenedMixerLine{std::move(mixer), *line};
+  opened->Line = *line;
+  return opened;
 }
 
 void RaiseWhenBelowHalf(int kind) {
@@ -78,38 +100,21 @@ bool SourceNameMatches(int kind, const std::string& name) {
 }
 
 int FindMixerWithDestination(uint32_t componentType) {
-  std::shared_ptr<MixerSystem> mixers = SystemMixers();
-  const int count = mixers->DeviceCount();
-  for (int device = 0; device < count; ++device) {
-    std::unique_ptr<MixerDevice> mixer = mixers->Open(device);
-    if (!mixer) continue;
-    for (uint32_t destination = 0; destination < mixer->DestinationCount(); ++destination) {
-      auto line = mixer->DestinationLine(destination);
-      if (line && line->ComponentType == componentType) return device;
-    }
-  }
-  return -1;
+  auto opened = FirstMixerWith(
+      [componentType](const MixerDevice& mixer) { return FirstDestinationOfType(mixer, componentType); });
+  return opened ? opened->Device : -1;
 }
 
 std::optional<OpenedMixerLine> OpenMixerLine(uint32_t destinationType, uint32_t sourceType) {
-  std::shared_ptr<MixerSystem> mixers = SystemMixers();
-  const int count = mixers->DeviceCount();
-  for (int device = 0; device < count; ++device) {
-    std::unique_ptr<MixerDevice> mixer = mixers->Open(device);
-    if (!mixer) continue;
-    std::optional<MixerLine> destinationLine;
-    for (uint32_t destination = 0; destination < mixer->DestinationCount() && !destinationLine; ++destination) {
-      auto line = mixer->DestinationLine(destination);
-      if (line && line->ComponentType == destinationType) destinationLine = line;
+  return FirstMixerWith([=](const MixerDevice& mixer) -> std::optional<MixerLine> {
+    auto destination = FirstDestinationOfType(mixer, destinationType);
+    if (!destination || sourceType == destinationType) return destination;
+    for (uint32_t source = 0; source < destination->cConnections; ++source) {
+      auto line = mixer.SourceLine(destination->Destination, source);
+      if (line && line->ComponentType == sourceType) return line;
     }
-    if (!destinationLine) continue;
-    if (sourceType == destinationType) return OpenedMixerLine{std::move(mixer), *destinationLine};
-    for (uint32_t source = 0; source < destinationLine->cConnections; ++source) {
-      auto line = mixer->SourceLine(destinationLine->Destination, source);
-      if (line && line->ComponentType == sourceType) return OpenedMixerLine{std::move(mixer), *line};
-    }
-  }
-  return std::nullopt;
+    return std::nullopt;
+  });
 }
 
 int GetPlaybackVolume(int kind) {
@@ -170,27 +175,22 @@ bool SetRecordingVolume(int kind, uint16_t value) {
 }
 
 bool SetMicrophoneBoostSwitch(bool on) {
-  std::shared_ptr<MixerSystem> mixers = SystemMixers();
-  const int count = mixers->DeviceCount();
-  for (int device = 0; device < count; ++device) {
-    std::unique_ptr<MixerDevice> mixer = mixers->Open(device);
-    if (!mixer) continue;
-    auto line = mixer->LineByComponentType(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE);
-    if (!line) continue;
-    auto controls = mixer->LineControls(line->LineID);
-    if (!controls) return false;
-    bool anySet = false;
-    for (const MixerControl& control : *controls) {
-      // The control names are compared as they stand, letters and blanks included.
-      const std::string& name = control.Name;
-      const bool isBoost = name.find("麦克风加强") != std::string::npos ||
-                           name.find("Microphone Boost") != std::string::npos ||
-                           name.find("MicrophoneBoost") != std::string::npos;
-      if (isBoost && WriteOneValue(*mixer, control.ControlID, on ? 1 : 0)) anySet = true;
-    }
-    return anySet;
+  auto microphone = FirstMixerWith([](const MixerDevice& mixer) {
+    return mixer.LineByComponentType(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE);
+  });
+  if (!microphone) return false;
+  auto controls = microphone->Mixer->LineControls(microphone->Line.LineID);
+  if (!controls) return false;
+  bool anySet = false;
+  for (const MixerControl& control : *controls) {
+    // The control names are compared as they stand, letters and blanks included.
+    const std::string& name = control.Name;
+    const bool isBoost = name.find("麦克风加强") != std::string::npos ||
+                         name.find("Microphone Boost") != std::string::npos ||
+                         name.find("MicrophoneBoost") != std::string::npos;
+    if (isBoost && WriteOneValue(*microphone->Mixer, control.ControlID, on ? 1 : 0)) anySet = true;
   }
-  return false;
+  return anySet;
 }
 
 namespace MixerPath {

@@ -38,6 +38,7 @@ int FindMixerWithDestination(uint32_t componentType);
 struct OpenedMixerLine {
   std::unique_ptr<MixerDevice> Mixer;
   MixerLine Line;
+  int Device = -1;
 };
 // The destination line itself when both types are equal, else its first source of the type.
 std::optional<OpenedMixerLine> OpenMixerLine(uint32_t destinationType, uint32_t sourceType);

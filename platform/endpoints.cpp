@@ -1,23 +1,14 @@
 #include "platform/endpoints.h"
 
-#include <mutex>
-
+#include "platform/audio_system_backend.h"
 #include "platform/linux/pulse_endpoints.h"
 
 namespace {
 
-std::mutex systemEndpointsMutex;
-std::shared_ptr<EndpointSystem> systemEndpoints;
+ReplaceableAudioBackend<EndpointSystem, PulseEndpointSystem> systemEndpoints;
 
 }  // namespace
 
-std::shared_ptr<EndpointSystem> SystemEndpoints() {
-  std::lock_guard lock(systemEndpointsMutex);
-  if (!systemEndpoints) systemEndpoints = std::make_shared<PulseEndpointSystem>();
-  return systemEndpoints;
-}
+std::shared_ptr<EndpointSystem> SystemEndpoints() { return systemEndpoints.Get(); }
 
-void SetSystemEndpoints(std::shared_ptr<EndpointSystem> endpoints) {
-  std::lock_guard lock(systemEndpointsMutex);
-  systemEndpoints = std::move(endpoints);
-}
+void SetSystemEndpoints(std::shared_ptr<EndpointSystem> endpoints) { systemEndpoints.Set(std::move(endpoints)); }

@@ -1,26 +1,17 @@
 #include "platform/mixer.h"
 
-#include <mutex>
-
+#include "platform/audio_system_backend.h"
 #include "platform/linux/alsa_mixer.h"
 
 namespace {
 
-std::mutex systemMixersMutex;
-std::shared_ptr<MixerSystem> systemMixers;
+ReplaceableAudioBackend<MixerSystem, AlsaMixerSystem> systemMixers;
 
 }  // namespace
 
-std::shared_ptr<MixerSystem> SystemMixers() {
-  std::lock_guard lock(systemMixersMutex);
-  if (!systemMixers) systemMixers = std::make_shared<AlsaMixerSystem>();
-  return systemMixers;
-}
+std::shared_ptr<MixerSystem> SystemMixers() { return systemMixers.Get(); }
 
-void SetSystemMixers(std::shared_ptr<MixerSystem> mixers) {
-  std::lock_guard lock(systemMixersMutex);
-  systemMixers = std::move(mixers);
-}
+void SetSystemMixers(std::shared_ptr<MixerSystem> mixers) { systemMixers.Set(std::move(mixers)); }
 
 std::string MixerName(const std::string& name) {
   const std::size_t limit = MIXER_LONG_NAME_CHARS - 1;  // room for the terminator
