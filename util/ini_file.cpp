@@ -59,7 +59,8 @@ void IniFile::WriteBool(const QString& section, const QString& key, bool value) 
 
 bool IniFile::Save() {
   settings_->sync();
-  return settings_->status() == QSettings::NoError;
+  // status() keeps the first error, which may be a malformed file that sync() has just replaced.
+  return settings_->status() != QSettings::AccessError && settings_->isWritable();
 }
 
 QString ReadIniString(const QString& path, const QString& section, const QString& key,
