@@ -4,6 +4,7 @@
 
 #include "encoder/encoder_engine.h"
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,9 +34,15 @@ class SessionEngine final : public IEncoderEngine {
  private:
   int Fail(const std::string& text);
   SessionTask* FindTask(int taskIndex);
+  void OnTaskEnded(const std::string& failure);
 
   std::map<int, std::unique_ptr<SessionTask>> tasks_;
   int nextIndex_ = 0;
-  std::string lastError_;
   TEngineHook hook_;
+  std::mutex hookMutex_;
+
+  // Written by the workers when a task fails or ends, read by the owning thread.
+  mutable std::mutex stateMutex_;
+  std::condition_variable taskEnded_;
+  std::string lastError_;
 };

@@ -1,0 +1,45 @@
+#pragma once
+// The output of a task: a libavformat muxer chosen by -f or by the file's extension, or one of
+// the engine's own output formats driven through its callbacks.
+
+#include "encoder/format_registry.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <string>
+
+class OutputSink {
+ public:
+  OutputSink() = default;
+  ~OutputSink();
+  OutputSink(const OutputSink&) = delete;
+  OutputSink& operator=(const OutputSink&) = delete;
+
+  // Creates the output context (and opens the file for a file-writing muxer).
+  bool Open(const std::string& formatName, const std::string& fileName, std::string* error);
+
+  // What the output expects when the options name no codec.
+  AVCodecID DefaultCodec(AVMediaType type) const;
+  // Whether encoders must put their headers in extradata.
+  bool WantsGlobalHeader() const;
+  // Whether `name` is an option of the muxer.
+  bool HasOption(const char* name) const;
+
+  AVStream* AddStream(const AVCodecContext* encoder);
+  bool WriteHeader(AVDictionary** muxerOptions, std::string* error);
+  // Takes the packet's data; its timestamps are in `timeBase`.
+  int WritePacket(AVPacket* packet, AVRational timeBase);
+  // Writes the trailer once after a successful header.
+  int Finish();
+
+ private:
+  void Close();
+
+  AVFormatContext* context_ = nullptr;
+  const EngineOutputFormat* engineFormat_ = nullptr;
+  bool privDataHasClass_ = false;
+  bool headerWritten_ = false;
+};

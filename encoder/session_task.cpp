@@ -1,0 +1,320 @@
+#include "encoder/session_task.h"
+
+#include "encoder/ffmpeg_error.h"
+#include "encoder/option_parser.h"
+#include "encoder/output_option_routing.h"
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr size_t kPacketsPerInput = 32;
+constexpr AVRational kMicros{1, 1000000};
+constexpr AVRational kDefaultFrameRate{25, 1};
+
+// The encoder the options name, or the output's default for that kind of stream (null: none).
+bool ChooseEncoder(const std::string& name, AVMediaType type, const OutputSink& sink,
+                   const AVCodec** codec, std::string* error) {
+  *codec = nullptr;
+  if (!name.empty()) {
+    *codec = avcodec_find_encoder_by_name(name.c_str());
+    if (!*codec || (*codec)->type != type) {
+      *error = "Unknown encoder '" + name + "'";
+      return false;
+    }
+    return true;
+  }
+  const AVCodecID id = sink.DefaultCodec(type);
+  if (id == AV_CODEC_ID_NONE) return true;
+  *codec = avcodec_find_encoder(id);
+  if (!*codec) {
+    *error = std::string("No encoder for the output's default codec ") + avcodec_get_name(id);
+    return false;
+  }
+  return true;
+}
+
+AVRational InputFrameRate(const AVStream* stream) {
+  if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0) return stream->avg_frame_rate;
+  if (stream->r_frame_rate.num > 0 && stream->r_frame_rate.den > 0) return stream->r_frame_rate;
+  return kDefaultFrameRate;
+}
+
+}  // namespace
+
+SessionTask::SessionTask(int index, const TEngineHook* hook, std::mutex* hookMutex,
+                         TaskEndedCallback ended)
+    : index_(index), hook_(hook), hookMutex_(hookMutex), endedCallback_(std::move(ended)) {}
+
+SessionTask::~SessionTask() {
+  RequestStop();
+  Join();
+  if (!started_) DiscardOutput();
+}
+
+bool SessionTask::AddInput(const std::string& fileName, const std::string& optionText,
+                           std::string* error) {
+  if (sink_) {
+    *error = "Inputs must be added before the output is set";
+    return false;
+  }
+  ParsedOptions options;
+  if (!ParseOptionText(optionText, &options, error)) return false;
+  auto source = std::make_unique<InputSource>();
+  if (!source->Open(fileName, options, error)) return false;
+  const int index = static_cast<int>(inputs_.size());
+  if (videoInput_ < 0 && source->VideoStream() >= 0) videoInput_ = index;
+  if (audioInput_ < 0 && source->AudioStream() >= 0) audioInput_ = index;
+  inputs_.push_back(Input{std::move(source), {}, nullptr, nullptr});
+  return true;
+}
+
+bool SessionTask::SetOutput(const std::string& fileName, const TOutputOptions& options,
+                            std::string* error) {
+  if (sink_ || started_) {
+    *error = "The task already has an output";
+    return false;
+  }
+  if (OpenOutput(fileName, options, error)) return true;
+  DiscardOutput();
+  return false;
+}
+
+bool SessionTask::OpenOutput(const std::string& fileName, const TOutputOptions& options,
+                             std::string* error) {
+  ParsedOptions parsed;
+  if (!ParseOptionText(options.Options, &parsed, error)) return false;
+  std::error_code ec;
+  const bool fileExisted = std::filesystem::exists(fileName, ec);
+  sink_ = std::make_unique<OutputSink>();
+  if (!sink_->Open(parsed.format, fileName, error)) return false;
+  if (!fileExisted) outputFile_ = fileName;  // ours to remove if the output cannot be set up
+
+  const AVCodec* videoCodec = nullptr;
+  const AVCodec* audioCodec = nullptr;
+  if (videoInput_ >= 0 &&
+      !ChooseEncoder(parsed.videoCodec, AVMEDIA_TYPE_VIDEO, *sink_, &videoCodec, error))
+    return false;
+  if (audioInput_ >= 0 &&
+      !ChooseEncoder(parsed.audioCodec, AVMEDIA_TYPE_AUDIO, *sink_, &audioCodec, error))
+    return false;
+  if (!videoCodec && !audioCodec) {
+    *error = "The output '" + fileName + "' would have no stream";
+    return false;
+  }
+  OutputOptionSets sets;
+  if (!RouteOutputOptions(parsed, videoCodec, audioCodec, *sink_, &sets, error)) return false;
+
+  if (videoCodec) {
+    Input& input = inputs_[videoInput_];
+    const AVStream* stream = input.source->Context()->streams[input.source->VideoStream()];
+    input.videoDecoder = std::make_unique<StreamDecoder>();
+    if (!input.videoDecoder->Open(stream, error)) return false;
+    VideoStageSettings settings;
+    settings.codec = videoCodec;
+    settings.width = parsed.size ? parsed.size->first : stream->codecpar->width;
+    settings.height = parsed.size ? parsed.size->second : stream->codecpar->height;
+    if (settings.width <= 0 || settings.height <= 0) {
+      *error = "The picture size of input '" + input.source->Description() + "' is unknown";
+      return false;
+    }
+    settings.frameRate = parsed.frameRate.value_or(InputFrameRate(stream));
+    settings.sourceFormat = static_cast<AVPixelFormat>(stream->codecpar->format);
+    settings.quality = parsed.quality;
+    settings.durationLimitMicros = parsed.durationMicros.value_or(0);
+    if (options.VideoOutputHook) {
+      settings.hook = hook_;
+      settings.hookMutex = hookMutex_;
+      settings.hookBitsPerPixel = options.VideoHookBitsPixel == 32 ? 32 : 24;
+    }
+    settings.taskIndex = index_;
+    video_ = std::make_unique<VideoStage>();
+    if (!video_->Open(settings, &sets.video, sink_.get(), error)) return false;
+  }
+  if (audioCodec) {
+    Input& input = inputs_[audioInput_];
+    const AVStream* stream = input.source->Context()->streams[input.source->AudioStream()];
+    input.audioDecoder = std::make_unique<StreamDecoder>();
+    if (!input.audioDecoder->Open(stream, error)) return false;
+    AudioStageSettings settings;
+    settings.codec = audioCodec;
+    settings.source = stream->codecpar;
+    settings.sampleRate = parsed.sampleRate;
+    settings.channels = parsed.channels;
+    settings.sampleFormat = parsed.sampleFormat;
+    settings.bitRateGiven = av_dict_get(sets.audio, "b", nullptr, 0) != nullptr;
+    audio_ = std::make_unique<AudioStage>();
+    if (!audio_->Open(settings, &sets.audio, sink_.get(), error)) return false;
+  }
+  return sink_->WriteHeader(&sets.muxer, error);
+}
+
+void SessionTask::DiscardOutput() {
+  video_.reset();
+  audio_.reset();
+  sink_.reset();
+  for (Input& input : inputs_) {
+    input.videoDecoder.reset();
+    input.audioDecoder.reset();
+  }
+  if (!outputFile_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(outputFile_, ec);
+    outputFile_.clear();
+  }
+}
+
+bool SessionTask::Start(std::string* error) {
+  if (started_) {
+    *error = "The task has already been started";
+    return false;
+  }
+  if (!sink_) {
+    *error = "The task has no output";
+    return false;
+  }
+  std::vector<bool> live;
+  for (const Input& input : inputs_) live.push_back(input.source->IsLive());
+  queues_ = std::make_unique<InputQueues>(live, kPacketsPerInput);
+  outputFile_.clear();  // from now on the file is a recording, kept whatever happens
+  startTime_ = std::chrono::steady_clock::now();
+  started_ = true;
+  for (size_t i = 0; i < inputs_.size(); ++i)
+    readers_.emplace_back(&SessionTask::RunReader, this, static_cast<int>(i));
+  worker_ = std::thread(&SessionTask::RunWorker, this);
+  return true;
+}
+
+void SessionTask::RequestStop() {
+  stop_ = true;
+  std::lock_guard lock(sourcesMutex_);
+  for (Input& input : inputs_)
+    if (input.source) input.source->Interrupt();
+  if (queues_) queues_->WakeAll();
+}
+
+void SessionTask::Join() {
+  if (worker_.joinable()) worker_.join();
+}
+
+void SessionTask::RunReader(int index) {
+  Input& input = inputs_[index];
+  InputSource& source = *input.source;
+  const int64_t limit = source.DurationLimitMicros();
+  int64_t lastTime = 0;
+  for (;;) {
+    AVPacket* packet = av_packet_alloc();
+    if (!packet || source.Read(packet, stop_) < 0) {
+      av_packet_free(&packet);
+      break;
+    }
+    const AVStream* stream = source.Context()->streams[packet->stream_index];
+    const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    if (stamp != AV_NOPTS_VALUE) {
+      const int64_t micros = av_rescale_q(stamp, stream->time_base, kMicros);
+      if (!input.clock.started) {
+        input.clock.started = true;
+        input.clock.firstMicros = micros;
+        if (source.IsLive())
+          input.clock.offsetMicros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now() - startTime_)
+                                         .count();
+      }
+      if (limit > 0 && micros - input.clock.firstMicros >= limit) {
+        av_packet_free(&packet);
+        break;
+      }
+      lastTime = input.clock.ToTask(micros);
+    }
+    if (!queues_->Push(index, packet, lastTime, [this] { return stop_.load(); })) break;
+  }
+  queues_->PushEnd(index);
+}
+
+int64_t SessionTask::FrameTime(const Input& input, const AVFrame* frame,
+                               AVRational timeBase) const {
+  if (!input.clock.started || frame->best_effort_timestamp == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+  return input.clock.ToTask(av_rescale_q(frame->best_effort_timestamp, timeBase, kMicros));
+}
+
+int SessionTask::Decode(Input& input, bool video, const AVPacket* packet) {
+  StreamDecoder* decoder = video ? input.videoDecoder.get() : input.audioDecoder.get();
+  if (!decoder) return 0;  // a stream this output does not use
+  const AVRational timeBase = decoder->TimeBase();
+  return decoder->Decode(packet, [&](AVFrame* frame) {
+    const int64_t time = FrameTime(input, frame, timeBase);
+    return video ? video_->Consume(frame, time) : audio_->Consume(frame, time);
+  });
+}
+
+int SessionTask::DrainInput(Input& input) {
+  const int result = Decode(input, true, nullptr);
+  return result < 0 ? result : Decode(input, false, nullptr);
+}
+
+void SessionTask::RunWorker() {
+  std::string failure;
+  size_t endedInputs = 0;
+  bool writing = true;
+  const auto fail = [&](int result) {
+    writing = false;
+    failure = "Could not write output task " + std::to_string(index_) + ": " + FFmpegErrorText(result);
+    RequestStop();
+  };
+  while (endedInputs < inputs_.size()) {
+    QueuedPacket item = queues_->Pop();
+    Input& input = inputs_[item.input];
+    if (!item.packet) {
+      ++endedInputs;
+      if (writing) {
+        const int result = DrainInput(input);
+        if (result < 0) fail(result);
+      }
+      // Without its picture the recording is over: a lost camera or the end of the file.
+      // The sound still queued ends where the picture ended.
+      if (item.input == videoInput_) {
+        if (audio_ && video_) audio_->LimitTo(video_->EndMicros());
+        RequestStop();
+      }
+      continue;
+    }
+    if (writing) {
+      const int result =
+          Decode(input, item.packet->stream_index == input.source->VideoStream(), item.packet);
+      if (result < 0) fail(result);
+      if (video_ && video_->Complete()) RequestStop();
+    }
+    av_packet_free(&item.packet);
+  }
+  for (std::thread& reader : readers_) reader.join();
+  readers_.clear();
+
+  // Whatever ended the task, the output is finished so that the file is complete.
+  int result = video_ ? video_->Finish() : 0;
+  if (audio_) {
+    if (video_) audio_->LimitTo(video_->EndMicros());
+    const int audioResult = audio_->Finish();
+    if (result >= 0) result = audioResult;
+  }
+  const int trailer = sink_->Finish();
+  if (writing && (result < 0 || trailer < 0)) fail(result < 0 ? result : trailer);
+  // The devices are let go as soon as the task ends.
+  {
+    std::lock_guard lock(sourcesMutex_);
+    for (Input& input : inputs_) {
+      input.videoDecoder.reset();
+      input.audioDecoder.reset();
+      input.source.reset();
+    }
+  }
+  video_.reset();
+  audio_.reset();
+  sink_.reset();
+  ended_ = true;
+  endedCallback_(failure);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// One task: its inputs, its output and, once started, a worker thread (decode, hook, encode,
+// write) fed by one reader thread per input.
+
+#include "encoder/audio_stage.h"
+#include "encoder/encoder_engine.h"
+#include "encoder/input_queues.h"
+#include "encoder/input_source.h"
+#include "encoder/output_sink.h"
+#include "encoder/stream_decoder.h"
+#include "encoder/video_stage.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// How a task tells its engine that its worker has ended, and why when it failed.
+using TaskEndedCallback = std::function<void(const std::string& failure)>;
+
+class SessionTask {
+ public:
+  SessionTask(int index, const TEngineHook* hook, std::mutex* hookMutex, TaskEndedCallback ended);
+  ~SessionTask();
+  SessionTask(const SessionTask&) = delete;
+  SessionTask& operator=(const SessionTask&) = delete;
+
+  bool AddInput(const std::string& fileName, const std::string& optionText, std::string* error);
+  bool SetOutput(const std::string& fileName, const TOutputOptions& options, std::string* error);
+  bool Start(std::string* error);
+  void RequestStop();
+  bool Running() const { return started_ && !ended_; }
+  // Waits for the worker (after RequestStop or its own end).
+  void Join();
+
+ private:
+  // Where one input's timestamps fall on the task's clock.
+  struct InputClock {
+    bool started = false;
+    int64_t firstMicros = 0;   // the input's first timestamp
+    int64_t offsetMicros = 0;  // when that first packet arrived, for a live input
+    int64_t ToTask(int64_t micros) const { return micros - firstMicros + offsetMicros; }
+  };
+  struct Input {
+    std::unique_ptr<InputSource> source;
+    InputClock clock;
+    std::unique_ptr<StreamDecoder> videoDecoder;
+    std::unique_ptr<StreamDecoder> audioDecoder;
+  };
+
+  bool OpenOutput(const std::string& fileName, const TOutputOptions& options, std::string* error);
+  void DiscardOutput();
+  void RunReader(int input);
+  void RunWorker();
+  // Decodes a packet of the input's picture or sound (null: drains that decoder).
+  int Decode(Input& input, bool video, const AVPacket* packet);
+  int DrainInput(Input& input);
+  int64_t FrameTime(const Input& input, const AVFrame* frame, AVRational timeBase) const;
+
+  const int index_;
+  const TEngineHook* hook_;
+  std::mutex* hookMutex_;
+  TaskEndedCallback endedCallback_;
+
+  std::vector<Input> inputs_;
+  std::mutex sourcesMutex_;  // the worker closes the sources while a stop may interrupt them
+  std::unique_ptr<OutputSink> sink_;
+  std::string outputFile_;
+  std::unique_ptr<VideoStage> video_;
+  std::unique_ptr<AudioStage> audio_;
+  int videoInput_ = -1;
+  int audioInput_ = -1;
+
+  std::unique_ptr<InputQueues> queues_;
+  std::chrono::steady_clock::time_point startTime_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> started_{false};
+  std::atomic<bool> ended_{false};
+  std::thread worker_;
+  std::vector<std::thread> readers_;
+};

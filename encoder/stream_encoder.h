@@ -1,0 +1,37 @@
+#pragma once
+// One encoder of a task's output and its stream in the output: frames in, packets written.
+
+#include "encoder/output_sink.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <functional>
+#include <string>
+
+class StreamEncoder {
+ public:
+  StreamEncoder() = default;
+  ~StreamEncoder();
+  StreamEncoder(const StreamEncoder&) = delete;
+  StreamEncoder& operator=(const StreamEncoder&) = delete;
+
+  // Creates the encoder; `configure` fills in the context before it is opened with `options`
+  // (the entries it takes are removed). Adds the stream to `sink`.
+  bool Open(const AVCodec* codec, const std::function<void(AVCodecContext*)>& configure,
+            AVDictionary** options, OutputSink* sink, std::string* error);
+
+  AVCodecContext* Context() const { return context_; }
+
+  // Encodes a frame (null: drain at the end) and writes what comes out; negative when the
+  // output cannot be written.
+  int Encode(const AVFrame* frame);
+
+ private:
+  AVCodecContext* context_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  OutputSink* sink_ = nullptr;
+  int streamIndex_ = -1;
+  bool drained_ = false;
+};

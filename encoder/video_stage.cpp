@@ -1,0 +1,171 @@
+#include "encoder/video_stage.h"
+
+#include "encoder/ffmpeg_error.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/mathematics.h>
+}
+
+#include <QImage>
+
+#include <cmath>
+
+namespace {
+
+AVPixelFormat HookPixelFormat(int bitsPerPixel) {
+  // QImage::Format_RGB32 is 0xffRRGGBB in memory order B, G, R, A on little-endian machines.
+  return bitsPerPixel == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+}
+
+QImage::Format HookImageFormat(int bitsPerPixel) {
+  return bitsPerPixel == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888;
+}
+
+AVFrame* AllocatePicture(AVPixelFormat format, int width, int height) {
+  AVFrame* frame = av_frame_alloc();
+  frame->format = format;
+  frame->width = width;
+  frame->height = height;
+  if (av_frame_get_buffer(frame, 0) < 0) av_frame_free(&frame);
+  return frame;
+}
+
+}  // namespace
+
+VideoStage::~VideoStage() {
+  av_frame_free(&hookFrame_);
+  av_frame_free(&encoderFrame_);
+  sws_freeContext(toHook_);
+  sws_freeContext(toEncoder_);
+  sws_freeContext(bitmapToEncoder_);
+}
+
+bool VideoStage::Open(const VideoStageSettings& settings, AVDictionary** codecOptions,
+                      OutputSink* sink, std::string* error) {
+  settings_ = settings;
+  const AVPixelFormat hookFormat = HookPixelFormat(settings.hookBitsPerPixel);
+  const AVPixelFormat feeding = settings.hook ? hookFormat : settings.sourceFormat;
+  const AVCodec* codec = settings.codec;
+  AVPixelFormat encoderFormat = feeding;
+  if (codec->pix_fmts)
+    encoderFormat = avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, feeding, 0, nullptr);
+  const AVRational rate = av_inv_q(settings.frameRate);
+  const bool opened = encoder_.Open(
+      codec,
+      [&](AVCodecContext* context) {
+        context->width = settings.width;
+        context->height = settings.height;
+        context->pix_fmt = encoderFormat;
+        context->time_base = rate;
+        context->framerate = settings.frameRate;
+        context->sample_aspect_ratio = AVRational{1, 1};
+        context->thread_count = 0;  // as many as the machine has
+        if (settings.quality) {
+          context->flags |= AV_CODEC_FLAG_QSCALE;
+          context->global_quality = static_cast<int>(std::lround(FF_QP2LAMBDA * *settings.quality));
+        }
+      },
+      codecOptions, sink, error);
+  if (!opened) return false;
+  encoderFrame_ = AllocatePicture(encoderFormat, settings.width, settings.height);
+  if (settings.hook) hookFrame_ = AllocatePicture(hookFormat, settings.width, settings.height);
+  if (!encoderFrame_ || (settings.hook && !hookFrame_)) {
+    *error = "Out of memory for the output pictures";
+    return false;
+  }
+  return true;
+}
+
+int VideoStage::Consume(const AVFrame* frame, int64_t timeMicros) {
+  // Where the frame falls on the output's constant rate, as the ffmpeg tool does for a
+  // constant-rate output: more than a frame late repeats it, more than a frame early drops it.
+  int64_t copies = 1;
+  if (timeMicros != AV_NOPTS_VALUE) {
+    const double position = static_cast<double>(timeMicros) * settings_.frameRate.num /
+                            (1e6 * settings_.frameRate.den);
+    const double drift = position - static_cast<double>(nextFrame_);
+    if (drift < -1.1)
+      copies = 0;
+    else if (drift > 1.1)
+      copies = std::llround(drift) + 1;
+  }
+  for (int64_t i = 0; i < copies && !Complete(); ++i) {
+    const int result = EmitFrame(frame);
+    if (result < 0) return result;
+  }
+  return 0;
+}
+
+int VideoStage::EmitFrame(const AVFrame* source) {
+  if (av_frame_make_writable(encoderFrame_) < 0) return AVERROR(ENOMEM);
+  if (settings_.hook && !hookStopped_) {
+    RunHook(source);
+  } else if (!ScaleInto(source, encoderFrame_, &toEncoder_)) {
+    return AVERROR(EINVAL);
+  }
+  encoderFrame_->pts = nextFrame_++;
+  return encoder_.Encode(encoderFrame_);
+}
+
+bool VideoStage::ScaleInto(const AVFrame* source, AVFrame* target, SwsContext** scaler) {
+  *scaler = sws_getCachedContext(*scaler, source->width, source->height,
+                                 static_cast<AVPixelFormat>(source->format), target->width,
+                                 target->height, static_cast<AVPixelFormat>(target->format),
+                                 SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (!*scaler) return false;
+  sws_scale(*scaler, source->data, source->linesize, 0, source->height, target->data,
+            target->linesize);
+  return true;
+}
+
+void VideoStage::RunHook(const AVFrame* source) {
+  if (av_frame_make_writable(hookFrame_) < 0 || !ScaleInto(source, hookFrame_, &toHook_)) return;
+  const int bits = settings_.hookBitsPerPixel;
+  THookInfo info;
+  info.Bitmap = QImage(hookFrame_->data[0], hookFrame_->width, hookFrame_->height,
+                       hookFrame_->linesize[0], HookImageFormat(bits));
+  info.TaskIndex = settings_.taskIndex;
+  info.FrameNumber = nextFrame_;
+  info.PTSMillis = av_rescale_q(nextFrame_, av_inv_q(settings_.frameRate), AVRational{1, 1000});
+  {
+    std::lock_guard lock(*settings_.hookMutex);
+    try {
+      (*settings_.hook)(&info);
+    } catch (...) {
+      // A failing hook must not end the recording; the frame goes on as it is.
+    }
+  }
+  if (info.StopHook) hookStopped_ = true;
+  if (!info.CopyBack) {
+    ScaleInto(source, encoderFrame_, &toEncoder_);
+    return;
+  }
+  // The hook may have drawn into our buffer, or replaced or detached the bitmap: encode what
+  // the bitmap holds now, in the size and layout the output expects.
+  QImage bitmap = info.Bitmap;
+  if (bitmap.isNull()) {
+    ScaleInto(hookFrame_, encoderFrame_, &bitmapToEncoder_);
+    return;
+  }
+  if (bitmap.format() != HookImageFormat(bits)) bitmap.convertTo(HookImageFormat(bits));
+  if (bitmap.width() != hookFrame_->width || bitmap.height() != hookFrame_->height)
+    bitmap = bitmap.scaled(hookFrame_->width, hookFrame_->height);
+  AVFrame view{};
+  view.format = hookFrame_->format;
+  view.width = bitmap.width();
+  view.height = bitmap.height();
+  view.data[0] = const_cast<uint8_t*>(bitmap.constBits());
+  view.linesize[0] = static_cast<int>(bitmap.bytesPerLine());
+  ScaleInto(&view, encoderFrame_, &bitmapToEncoder_);
+}
+
+int VideoStage::Finish() { return encoder_.Encode(nullptr); }
+
+bool VideoStage::Complete() const {
+  return settings_.durationLimitMicros > 0 && EndMicros() >= settings_.durationLimitMicros;
+}
+
+int64_t VideoStage::EndMicros() const {
+  return av_rescale_q(nextFrame_, av_inv_q(settings_.frameRate), AVRational{1, 1000000});
+}

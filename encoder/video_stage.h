@@ -1,0 +1,69 @@
+#pragma once
+// The picture path of a task: decoded frames placed on a constant output rate (repeated or
+// dropped against their timestamps), scaled to the output size, shown to the hook as a bitmap
+// and encoded.
+
+#include "encoder/encoder_engine.h"
+#include "encoder/stream_encoder.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+struct VideoStageSettings {
+  const AVCodec* codec = nullptr;
+  int width = 0;
+  int height = 0;
+  AVRational frameRate{25, 1};
+  AVPixelFormat sourceFormat = AV_PIX_FMT_NONE;
+  std::optional<double> quality;  // -qscale
+  int64_t durationLimitMicros = 0;  // 0: no limit
+  // The hook; null when the output asked for none.
+  const TEngineHook* hook = nullptr;
+  std::mutex* hookMutex = nullptr;  // one hook call at a time per engine
+  int hookBitsPerPixel = 24;
+  int taskIndex = 0;
+};
+
+class VideoStage {
+ public:
+  VideoStage() = default;
+  ~VideoStage();
+  VideoStage(const VideoStage&) = delete;
+  VideoStage& operator=(const VideoStage&) = delete;
+
+  bool Open(const VideoStageSettings& settings, AVDictionary** codecOptions, OutputSink* sink,
+            std::string* error);
+
+  // Takes one decoded frame shown at `timeMicros` on the task's clock (AV_NOPTS_VALUE: right
+  // after the previous one). Negative when the output cannot be written.
+  int Consume(const AVFrame* frame, int64_t timeMicros);
+  // Drains the encoder.
+  int Finish();
+
+  // True once the output reached its -t duration.
+  bool Complete() const;
+  // The time covered by the frames written so far.
+  int64_t EndMicros() const;
+
+ private:
+  int EmitFrame(const AVFrame* source);
+  bool ScaleInto(const AVFrame* source, AVFrame* target, SwsContext** scaler);
+  void RunHook(const AVFrame* source);
+
+  VideoStageSettings settings_;
+  StreamEncoder encoder_;
+  AVFrame* hookFrame_ = nullptr;     // the bitmap the hook draws on
+  AVFrame* encoderFrame_ = nullptr;  // what goes to the encoder
+  SwsContext* toHook_ = nullptr;
+  SwsContext* toEncoder_ = nullptr;
+  SwsContext* bitmapToEncoder_ = nullptr;
+  bool hookStopped_ = false;
+  int64_t nextFrame_ = 0;  // number of the next output frame
+};

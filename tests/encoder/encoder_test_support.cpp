@@ -1,0 +1,171 @@
+#include "tests/encoder/encoder_test_support.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Demuxer {
+  AVFormatContext* context = nullptr;
+  ~Demuxer() { avformat_close_input(&context); }
+};
+
+struct Decoder {
+  AVCodecContext* context = nullptr;
+  ~Decoder() { avcodec_free_context(&context); }
+};
+
+// Calls onFrame(streamIndex, frame) for every decoded frame of the file.
+template <typename OnFrame>
+bool DecodeFile(const std::filesystem::path& file, Demuxer& demuxer, OnFrame onFrame) {
+  if (avformat_open_input(&demuxer.context, file.c_str(), nullptr, nullptr) < 0) return false;
+  if (avformat_find_stream_info(demuxer.context, nullptr) < 0) return false;
+  std::vector<Decoder> decoders(demuxer.context->nb_streams);
+  for (unsigned i = 0; i < demuxer.context->nb_streams; ++i) {
+    const AVCodecParameters* parameters = demuxer.context->streams[i]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    if (!codec) continue;
+    decoders[i].context = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoders[i].context, parameters);
+    decoders[i].context->pkt_timebase = demuxer.context->streams[i]->time_base;
+    avcodec_open2(decoders[i].context, codec, nullptr);
+  }
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  const auto drain = [&](int index) {
+    while (avcodec_receive_frame(decoders[index].context, frame) >= 0) {
+      onFrame(index, frame);
+      av_frame_unref(frame);
+    }
+  };
+  while (av_read_frame(demuxer.context, packet) >= 0) {
+    const int index = packet->stream_index;
+    if (decoders[index].context) {
+      avcodec_send_packet(decoders[index].context, packet);
+      drain(index);
+    }
+    av_packet_unref(packet);
+  }
+  for (unsigned i = 0; i < decoders.size(); ++i) {
+    if (!decoders[i].context) continue;
+    avcodec_send_packet(decoders[i].context, nullptr);
+    drain(static_cast<int>(i));
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  return true;
+}
+
+}  // namespace
+
+std::optional<RecordingFacts> ReadRecording(const std::filesystem::path& file) {
+  Demuxer demuxer;
+  RecordingFacts facts;
+  std::vector<double> firstStart, lastEnd;
+  const bool read = DecodeFile(file, demuxer, [&](int index, const AVFrame* frame) {
+    const AVStream* stream = demuxer.context->streams[index];
+    const bool video = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    std::optional<StreamFacts>& slot = video ? facts.video : facts.audio;
+    const double start = frame->best_effort_timestamp * av_q2d(stream->time_base);
+    const double length = video ? av_q2d(av_inv_q(stream->avg_frame_rate))
+                                : static_cast<double>(frame->nb_samples) / frame->sample_rate;
+    if (!slot) {
+      slot = StreamFacts{};
+      slot->codec = avcodec_get_name(stream->codecpar->codec_id);
+      slot->width = frame->width;
+      slot->height = frame->height;
+      slot->frameRate = av_q2d(stream->avg_frame_rate);
+      slot->sampleRate = frame->sample_rate;
+      slot->startSeconds = start;
+    }
+    slot->startSeconds = std::min(slot->startSeconds, start);
+    slot->durationSeconds = std::max(slot->durationSeconds, start + length - slot->startSeconds);
+    ++slot->frames;
+  });
+  if (!read) return std::nullopt;
+  return facts;
+}
+
+QImage DecodedPicture(const std::filesystem::path& file, int index) {
+  Demuxer demuxer;
+  QImage picture;
+  int seen = 0;
+  DecodeFile(file, demuxer, [&](int stream, const AVFrame* frame) {
+    if (demuxer.context->streams[stream]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return;
+    if (seen++ != index) return;
+    picture = QImage(frame->width, frame->height, QImage::Format_BGR888);
+    SwsContext* scaler = sws_getContext(frame->width, frame->height,
+                                        static_cast<AVPixelFormat>(frame->format), frame->width,
+                                        frame->height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr,
+                                        nullptr, nullptr);
+    uint8_t* planes[4] = {picture.bits()};
+    int strides[4] = {static_cast<int>(picture.bytesPerLine())};
+    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    sws_freeContext(scaler);
+  });
+  return picture;
+}
+
+TempFolder::TempFolder() {
+  std::random_device random;
+  path_ = std::filesystem::temp_directory_path() /
+          ("vexlo-encoder-test-" + std::to_string(random()));
+  std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+bool WaitUntilIdle(TFFEncoder& encoder, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (encoder.AnyTaskRunning()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+int SetUpRecording(TFFEncoder& encoder, const std::string& outputFile,
+                   const std::string& outputOptions, double seconds, int hookBits) {
+  TInputOptions input;
+  InitInputOptions(&input);
+  input.Options = "-f lavfi -t " + std::to_string(seconds);
+  const int task = encoder.AddTask(kTestPicture, input);
+  if (task < 0) return task;
+  InitInputOptions(&input);
+  input.Options = "-f lavfi";
+  if (encoder.AddInput(task, kTestSound, input) < 0) return -1;
+  TOutputOptions output;
+  InitOutputOptions(&output);
+  output.Options = outputOptions;
+  output.VideoOutputHook = true;
+  output.VideoHookBitsPixel = hookBits;
+  if (encoder.SetOutput(task, outputFile, output) < 0) return -1;
+  return task;
+}
+
+namespace {
+
+// The tests load the engine as the program does: from beside the executable, the system's FFmpeg.
+class EngineEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    TFFEncoder encoder;
+    ASSERT_TRUE(encoder.LoadLibraries("")) << encoder.LastErrorText();
+  }
+};
+
+const auto* const engineEnvironment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+}  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// Shared helpers of the engine tests: running tasks from option texts and reading back what a
+// recording holds by decoding it.
+
+#include "encoder/ffencoder.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// The generated inputs every recording test uses; lavfi runs faster than real time, so the
+// picture's -t bounds the recording.
+inline const std::string kTestPicture = "testsrc2=size=640x480:rate=25";
+inline const std::string kTestSound = "sine=frequency=440:sample_rate=44100";
+
+struct StreamFacts {
+  std::string codec;
+  int width = 0;
+  int height = 0;
+  double frameRate = 0;
+  double startSeconds = 0;
+  double durationSeconds = 0;  // of the decoded frames: last end minus first start
+  int64_t frames = 0;
+  int sampleRate = 0;
+};
+
+struct RecordingFacts {
+  std::optional<StreamFacts> video;
+  std::optional<StreamFacts> audio;
+};
+
+// Decodes every frame of the file; nullopt when it cannot be opened.
+std::optional<RecordingFacts> ReadRecording(const std::filesystem::path& file);
+
+// The picture of the decoded frame number `index` as a 24-bit bitmap (null when missing).
+QImage DecodedPicture(const std::filesystem::path& file, int index);
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Waits (serving nothing) until no task of the encoder runs; false after `seconds`.
+bool WaitUntilIdle(TFFEncoder& encoder, double seconds);
+
+// Adds picture (-t seconds) and sound and sets the output; the task index, or negative.
+int SetUpRecording(TFFEncoder& encoder, const std::string& outputFile,
+                   const std::string& outputOptions, double seconds, int hookBits = 24);

@@ -1,0 +1,130 @@
+// Recordings from generated picture and sound with the option texts the capture session
+// writes, checked by decoding the files.
+
+#include "tests/encoder/encoder_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <atomic>
+#include <ostream>
+#include <thread>
+
+namespace {
+
+struct ContainerCase {
+  std::string extension;
+  std::string options;
+  std::string videoCodec;
+  std::string audioCodec;
+};
+
+// The texts the capture session builds for 640 x 480 at 40 ms a frame.
+const ContainerCase kContainers[] = {
+    {"mp4", " -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -qscale 6  -c:v mpeg4  -b:v 320k -r 1000/40", "mpeg4", "aac"},
+    {"avi", " -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -qscale 6  -c:v mpeg4  -b:v 320k -r 1000/40", "mpeg4", "aac"},
+    {"flv", "-s 640x480 -r 1000/40", "flv1", "mp3"},
+    {"swf", " -c:a libmp3lame  -b:a 128k -ar 44100 -s 640x480 -qscale 6  -b:v 320k -r 1000/40", "flv1", "mp3"},
+};
+
+void PrintTo(const ContainerCase& container, std::ostream* out) { *out << container.extension; }
+
+class ContainerRecording : public ::testing::TestWithParam<ContainerCase> {};
+
+TEST_P(ContainerRecording, ThreeSecondsDecodeWithPictureAndSoundInStep) {
+  const ContainerCase& container = GetParam();
+  TempFolder folder;
+  const auto file = folder.Path() / ("clip." + container.extension);
+  TFFEncoder encoder;
+  const int task = SetUpRecording(encoder, file.string(), container.options, 3);
+  ASSERT_GE(task, 0) << encoder.LastErrorText();
+  encoder.StartTask(task);
+  ASSERT_TRUE(WaitUntilIdle(encoder, 120));
+  encoder.StopTasks(true);
+
+  const auto facts = ReadRecording(file);
+  ASSERT_TRUE(facts && facts->video && facts->audio);
+  // avi shifts its picture by the sound encoder's priming and so indexes one empty frame more,
+  // as it does for the ffmpeg tool: hence "within one frame" holds with a hair of slack.
+  const double frame = 1.0 / 25 + 1e-6;
+  EXPECT_EQ(facts->video->codec, container.videoCodec);
+  EXPECT_EQ(facts->audio->codec, container.audioCodec);
+  EXPECT_EQ(facts->video->width, 640);
+  EXPECT_EQ(facts->video->height, 480);
+  EXPECT_NEAR(facts->video->frameRate, 25, 0.01);
+  EXPECT_NEAR(facts->video->durationSeconds, 3, frame) << facts->video->frames << " frames";
+  EXPECT_EQ(facts->audio->sampleRate, 44100);
+  EXPECT_NEAR(facts->audio->durationSeconds, facts->video->durationSeconds, 2 * frame);
+  EXPECT_NEAR(facts->audio->startSeconds, facts->video->startSeconds, frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ContainerRecording, ::testing::ValuesIn(kContainers),
+                         [](const auto& info) { return info.param.extension; });
+
+// The hook paints a white square; the square must be in the recorded frames.
+class HookMarker : public ::testing::TestWithParam<int> {};
+
+TEST_P(HookMarker, WhatTheHookDrawsIsRecorded) {
+  const int bits = GetParam();
+  TempFolder folder;
+  const auto file = folder.Path() / "marked.avi";
+  TFFEncoder encoder;
+  std::atomic<int> wrongFormat{0};
+  encoder.OnVideoOutputHook = [&](TFFEncoder*, PHookInfo info) {
+    const auto expected = bits == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888;
+    if (info->Bitmap.format() != expected || info->Bitmap.width() != 320) ++wrongFormat;
+    QPainter painter(&info->Bitmap);
+    painter.fillRect(0, 0, 64, 64, Qt::white);
+    painter.fillRect(64, 0, 64, 64, Qt::black);
+  };
+  const int task = SetUpRecording(
+      encoder, file.string(), " -c:a aac -s 320x240 -qscale 2  -c:v mpeg4 -r 1000/40", 1, bits);
+  ASSERT_GE(task, 0) << encoder.LastErrorText();
+  encoder.StartTask(task);
+  ASSERT_TRUE(WaitUntilIdle(encoder, 60));
+  encoder.StopTasks(true);
+  EXPECT_EQ(wrongFormat, 0);
+
+  const QImage picture = DecodedPicture(file, 10);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_GT(qGray(picture.pixel(32, 32)), 230);
+  EXPECT_LT(qGray(picture.pixel(96, 32)), 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(BitsPerPixel, HookMarker, ::testing::Values(24, 32));
+
+TEST(StopTasks, StoppingARecordingMidwayLeavesAPlayableFile) {
+  TempFolder folder;
+  const auto file = folder.Path() / "stopped.mp4";
+  TFFEncoder encoder;
+  std::atomic<int> frames{0};
+  encoder.OnVideoOutputHook = [&](TFFEncoder*, PHookInfo) { ++frames; };
+  const int task = SetUpRecording(
+      encoder, file.string(),
+      " -c:a aac -b:a 128k -ar 44100 -s 640x480 -qscale 6  -c:v mpeg4  -b:v 320k -r 1000/40", 600);
+  ASSERT_GE(task, 0) << encoder.LastErrorText();
+  encoder.StartTask(task);
+  while (frames < 30) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  encoder.StopTasks(true);
+  EXPECT_FALSE(encoder.AnyTaskRunning());
+
+  const auto facts = ReadRecording(file);
+  ASSERT_TRUE(facts && facts->video && facts->audio);
+  EXPECT_GE(facts->video->frames, 30);
+  EXPECT_LT(facts->video->durationSeconds, 600);
+}
+
+TEST(StopTasks, ReturnsAtOnceWhenNothingRunsAndClearTasksEmptiesTheError) {
+  TFFEncoder encoder;
+  encoder.StopTasks(true);
+  TInputOptions input;
+  InitInputOptions(&input);
+  input.Options = "-f nosuchformat";
+  EXPECT_LT(encoder.AddTask("x", input), 0);
+  EXPECT_FALSE(encoder.LastErrorText().empty());
+  encoder.ClearTasks();
+  EXPECT_EQ(encoder.LastErrorText(), "");
+}
+
+}  // namespace
