@@ -1,0 +1,115 @@
+#include "tests/devices/recording_probe.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// One sample of channel 0 as a value in [-1, 1].
+double FirstChannelSample(const AVFrame* frame, int index) {
+  const auto format = static_cast<AVSampleFormat>(frame->format);
+  const int stride = av_sample_fmt_is_planar(format) ? 1 : frame->ch_layout.nb_channels;
+  const uint8_t* data = frame->extended_data[0];
+  switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(data)[index * stride];
+    case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(data)[index * stride] / 32768.0;
+    case AV_SAMPLE_FMT_S32: return reinterpret_cast<const int32_t*>(data)[index * stride] / 2147483648.0;
+    case AV_SAMPLE_FMT_DBL: return reinterpret_cast<const double*>(data)[index * stride];
+    default: return 0;
+  }
+}
+
+// Mean absolute difference of the first plane of two frames of the same size.
+double PlaneDifference(const AVFrame* a, const std::vector<uint8_t>& previous) {
+  double sum = 0;
+  size_t i = 0;
+  for (int y = 0; y < a->height; ++y) {
+    for (int x = 0; x < a->width; ++x, ++i) sum += std::abs(a->data[0][y * a->linesize[0] + x] - previous[i]);
+  }
+  return sum / (static_cast<double>(a->width) * a->height);
+}
+
+}  // namespace
+
+std::optional<RecordingContents> ProbeRecording(const std::filesystem::path& file) {
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return std::nullopt;
+  if (avformat_find_stream_info(format, nullptr) < 0) {
+    avformat_close_input(&format);
+    return std::nullopt;
+  }
+  RecordingContents contents;
+  std::vector<AVCodecContext*> decoders(format->nb_streams, nullptr);
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVCodecParameters* parameters = format->streams[i]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    if (!codec) continue;
+    decoders[i] = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoders[i], parameters);
+    if (avcodec_open2(decoders[i], codec, nullptr) < 0) avcodec_free_context(&decoders[i]);
+  }
+
+  std::vector<uint8_t> previousPlane;
+  double sumSquares = 0;
+  int64_t samples = 0, crossings = 0;
+  double previousSample = 0;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  auto drain = [&](AVCodecContext* decoder) {
+    while (avcodec_receive_frame(decoder, frame) == 0) {
+      if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+        ++contents.videoFrames;
+        contents.width = frame->width;
+        contents.height = frame->height;
+        const size_t planeSize = static_cast<size_t>(frame->width) * frame->height;
+        if (previousPlane.size() == planeSize && PlaneDifference(frame, previousPlane) > 1.0) {
+          ++contents.changedFrames;
+        }
+        previousPlane.resize(planeSize);
+        for (int y = 0; y < frame->height; ++y) {
+          std::copy_n(frame->data[0] + y * frame->linesize[0], frame->width,
+                      previousPlane.begin() + static_cast<std::ptrdiff_t>(y) * frame->width);
+        }
+      } else if (decoder->codec_type == AVMEDIA_TYPE_AUDIO) {
+        for (int i = 0; i < frame->nb_samples; ++i, ++samples) {
+          const double sample = FirstChannelSample(frame, i);
+          sumSquares += sample * sample;
+          if (samples > 0 && (sample >= 0) != (previousSample >= 0)) ++crossings;
+          previousSample = sample;
+        }
+        contents.audioSeconds += static_cast<double>(frame->nb_samples) / frame->sample_rate;
+      }
+      av_frame_unref(frame);
+    }
+  };
+  while (av_read_frame(format, packet) >= 0) {
+    AVCodecContext* decoder = decoders[static_cast<size_t>(packet->stream_index)];
+    if (decoder) {
+      if (avcodec_send_packet(decoder, packet) < 0) contents.decodeErrors = true;
+      drain(decoder);
+    }
+    av_packet_unref(packet);
+  }
+  for (AVCodecContext* decoder : decoders) {
+    if (!decoder) continue;
+    avcodec_send_packet(decoder, nullptr);
+    drain(decoder);
+  }
+  if (samples > 0) {
+    contents.audioRms = std::sqrt(sumSquares / static_cast<double>(samples));
+    contents.audioFrequency = static_cast<double>(crossings) / 2 / contents.audioSeconds;
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  for (AVCodecContext*& decoder : decoders) avcodec_free_context(&decoder);
+  avformat_close_input(&format);
+  return contents;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// What a recording holds, found by decoding every frame of it.
+
+#include <filesystem>
+#include <optional>
+
+struct RecordingContents {
+  int videoFrames = 0;
+  int width = 0;
+  int height = 0;
+  int changedFrames = 0;       // frames whose picture differs visibly from the one before
+  double audioSeconds = 0;     // decoded sound
+  double audioRms = 0;         // of the first channel, full scale 1.0
+  double audioFrequency = 0;   // from the zero crossings of the first channel, in Hz
+  bool decodeErrors = false;
+};
+
+// nullopt when the file cannot be opened as a media file.
+std::optional<RecordingContents> ProbeRecording(const std::filesystem::path& file);
