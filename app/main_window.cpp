@@ -2,6 +2,7 @@
 
 #include "app/about_window.h"
 #include "app/button_edit.h"
+#include "app/capture_session.h"
 #include "app/help_texts.h"
 #include "app/message_box.h"
 #include "app/picture_chooser.h"
@@ -113,6 +114,7 @@ TF_main::TF_main(QWidget* parent) : QMainWindow(parent) {
   connect(RzButtonEdit1, &TButtonEdit::buttonClicked, this, &TF_main::RzButtonEdit1Click);
   connect(RzButtonEdit2, &TButtonEdit::buttonClicked, this, &TF_main::RzButtonEdit2Click);
   ConnectHookInputs();
+  Session = std::make_unique<CaptureSession>(*this);
 }
 
 TF_main::~TF_main() = default;
@@ -491,23 +493,12 @@ void TF_main::RzButtonEdit2Click() {
   emit HookInputsChanged();
 }
 
-// The session buttons only keep their states here; the capture session drives the encoder.
-void TF_main::btn_openClick() { SetSessionButtons(SessionButtonState::Previewing); }
+void TF_main::btn_openClick() { Session->Connect(); }
 
-void TF_main::btn_closeClick() {
-  SetSessionButtons(SessionButtonState::Idle);
-  SetStatusText(idleStatusText_);
-  Label4->clear();
-}
+void TF_main::btn_closeClick() { Session->CloseDevice(); }
 
-void TF_main::B_avi_startClick() {
-  Recording = true;
-  SetSessionButtons(SessionButtonState::Recording);
-}
+void TF_main::B_avi_startClick() { Session->StartRecording(); }
 
-void TF_main::b_avi_stopClick() {
-  Recording = false;
-  SetSessionButtons(SessionButtonState::Previewing);
-}
+void TF_main::b_avi_stopClick() { Session->StopRecording(); }
 
-void TF_main::B_bmpClick() { SnapshotRequested = true; }
+void TF_main::B_bmpClick() { Session->RequestStillPicture(); }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 class QAction;
@@ -24,6 +25,7 @@ class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class QTimer;
+class CaptureSession;
 class TButtonEdit;
 class TRadioGroup;
 
@@ -120,6 +122,9 @@ class TF_main : public QMainWindow {
   QPushButton* b_avi_stop;
 
   QTimer* Timer1;  // the start-up timer
+
+  // Drives the encoder behind the five session buttons and runs the frame hook.
+  std::unique_ptr<CaptureSession> Session;
 
  signals:
   // A control the frame hook reads has changed (the hook works from a copy of them).

@@ -1,0 +1,42 @@
+#include "app/capture_session_sound.h"
+
+#include "app/option_texts.h"
+#include "audio/recording_source.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace {
+
+// The sound card's own windows and notifications get their turn around a source change.
+void RunSelection(void (*select)()) {
+  QCoreApplication::processEvents();
+  select();
+  QCoreApplication::processEvents();
+  QThread::msleep(100);
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+void SelectSessionSoundSource(int soundChoice) {
+  try {
+    SaveRecordingLevels();
+    QCoreApplication::processEvents();
+    switch (soundChoice) {
+      case SoundMicrophone:
+        RunSelection(&SelectMicrophoneSource);
+        break;
+      case SoundPlayback:
+        RunSelection(&SelectPlaybackSource);
+        break;
+      case SoundMicrophoneAndPlayback:
+        RunSelection(&SelectMicrophoneAndPlaybackSource);
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+    // The recording goes on with the sound card as it is.
+  }
+}

@@ -1,0 +1,226 @@
+#include "app/capture_session_clock.h"
+#include "app/frame_hook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor kVideo(0, 160, 0);
+const QColor kFrameColour(0, 0, 200);
+const QColor kWatermarkColour(220, 0, 0);
+
+QImage Filled(int width, int height, QColor colour) {
+  QImage image(width, height, QImage::Format_BGR888);
+  image.fill(colour);
+  return image;
+}
+
+// A photo frame of the given size: a coloured border around a pure white opening.
+QImage PhotoFrame(int width, int height, QColor colour) {
+  QImage image = Filled(width, height, colour);
+  for (int y = height / 4; y < height * 3 / 4; ++y)
+    for (int x = width / 4; x < width * 3 / 4; ++x) image.setPixelColor(x, y, Qt::white);
+  return image;
+}
+
+// The hook with its window side played by the test: posted updates wait in a queue until the
+// test delivers them, as the window's event loop would.
+class FrameHookTest : public ::testing::Test {
+ protected:
+  FrameHookTest() {
+    watermarkFile = dir.filePath("mark.png");
+    Filled(8, 8, kWatermarkColour).save(watermarkFile);
+    HookSnapshot snapshot;
+    snapshot.PreviewStatusText = "idle";
+    snapshot.UsePhotoFrame = false;
+    snapshot.StillFolder = dir.path() + "/pictures/";
+    snapshot.StillType = "jpg";
+    base = snapshot;
+    Publish(base);
+  }
+
+  void Publish(const HookSnapshot& snapshot) { snapshots.Publish(snapshot); }
+
+  QImage RunFrame(int width = 64, int height = 48) {
+    THookInfo info;
+    info.Bitmap = Filled(width, height, kVideo);
+    hook.ProcessFrame(info);
+    return info.Bitmap;
+  }
+
+  void DeliverToWindow() {
+    auto queue = std::move(posted);
+    posted.clear();
+    for (auto& post : queue) post();
+  }
+
+  QTemporaryDir dir;
+  QString watermarkFile;
+  std::mutex bitmapMutex;
+  QImage frameBitmap = PhotoFrame(32, 24, kFrameColour);
+  QImage watermarkBitmap = Filled(8, 8, kWatermarkColour);
+  std::atomic<bool> recording{false}, snapshotRequested{false};
+  std::atomic<int32_t> frameCount{0};
+  std::atomic<uint32_t> connectTick{MillisecondTick()}, recordStartTick{0};
+  HookSnapshot base;  // no overlays, a preview session
+  HookSnapshotHolder snapshots;
+  StillPictureNumber pictureNumber;
+  std::vector<std::function<void()>> posted;
+  int statusDeliveries = 0;
+  QString shownConnection, shownStatus;
+  QImage shownPreview;
+  QStringList shownNumbers;
+  HookWindowMailbox mailbox{[this](std::function<void()> post) { posted.push_back(std::move(post)); },
+                            {[this](const QString& connection, const QString& status) {
+                               ++statusDeliveries;
+                               shownConnection = connection;
+                               shownStatus = status;
+                             },
+                             [this](const QImage& frame) { shownPreview = frame; },
+                             [this](const QString& number) { shownNumbers << number; }}};
+  FrameHook hook{{&bitmapMutex, &frameBitmap, &watermarkBitmap, &recording, &snapshotRequested, &frameCount,
+                  &connectTick, &recordStartTick},
+                 snapshots, pictureNumber, mailbox};
+};
+
+TEST_F(FrameHookTest, StatusTextsFollowTheSessionKind) {
+  connectTick = MillisecondTick() - 65'000;
+  RunFrame();
+  DeliverToWindow();
+  EXPECT_EQ(shownConnection, QStringLiteral("已连接:0小时1分5秒 图片个数:1"));
+  EXPECT_EQ(shownStatus, QStringLiteral("idle"));
+
+  recording = true;
+  recordStartTick = MillisecondTick() - 3'000;
+  RunFrame();
+  DeliverToWindow();
+  EXPECT_EQ(shownConnection, QString());
+  EXPECT_EQ(shownStatus, QStringLiteral("正在录像,已录制:0小时0分3秒 图片个数:2"));
+  EXPECT_EQ(frameCount.load(), 2);
+}
+
+TEST_F(FrameHookTest, AWindowThatFallsBehindGetsOnlyTheNewestUpdate) {
+  QImage last;
+  for (int i = 0; i < 5; ++i) last = RunFrame();
+  EXPECT_EQ(posted.size(), 1u) << "updates pile up in the window's queue";
+  DeliverToWindow();
+  EXPECT_EQ(statusDeliveries, 1);
+  EXPECT_TRUE(shownConnection.endsWith(QStringLiteral("图片个数:5")));
+  EXPECT_EQ(shownPreview, last);
+  RunFrame();
+  EXPECT_EQ(posted.size(), 1u) << "a delivered mailbox must post again";
+}
+
+TEST_F(FrameHookTest, UpdatesOfAnEndedSessionAreDropped) {
+  RunFrame();
+  mailbox.DropPendingUpdates();
+  DeliverToWindow();
+  EXPECT_EQ(statusDeliveries, 0);
+  EXPECT_TRUE(shownPreview.isNull());
+}
+
+TEST_F(FrameHookTest, PhotoFrameIsStretchedToTheFrameAndLetsTheVideoThroughItsWhite) {
+  HookSnapshot withFrame = base;
+  withFrame.UsePhotoFrame = true;
+  Publish(withFrame);
+  const QImage drawn = RunFrame(64, 48);
+  EXPECT_EQ(frameBitmap.size(), QSize(64, 48));
+  EXPECT_EQ(drawn.pixelColor(2, 2), kFrameColour);
+  EXPECT_EQ(drawn.pixelColor(61, 45), kFrameColour);
+  EXPECT_EQ(drawn.pixelColor(32, 24), kVideo);
+
+  Publish(base);  // "使用像框" off: the next frame has no frame
+  EXPECT_EQ(RunFrame(64, 48).pixelColor(2, 2), kVideo);
+}
+
+TEST_F(FrameHookTest, PictureWatermarkIsDrawnWhileItsFileExists) {
+  HookSnapshot withMark = base;
+  withMark.PictureWatermark = true;
+  withMark.WatermarkFile = watermarkFile;
+  withMark.WatermarkPosition = 8;  // right, bottom
+  Publish(withMark);
+  QImage drawn = RunFrame(64, 48);
+  EXPECT_EQ(drawn.pixelColor(60, 44), kWatermarkColour);
+  EXPECT_EQ(drawn.pixelColor(52, 44), kVideo);
+
+  ASSERT_TRUE(QFile::remove(watermarkFile));
+  EXPECT_EQ(RunFrame(64, 48).pixelColor(60, 44), kVideo);
+}
+
+TEST_F(FrameHookTest, TextWatermarkNeedsMoreThanBlanks) {
+  auto changedPixels = [this](const QString& text) {
+    HookSnapshot withText = base;
+    withText.TextWatermark = true;
+    withText.WatermarkText = text;
+    withText.WatermarkFont.setPixelSize(20);
+    Publish(withText);
+    const QImage drawn = RunFrame(64, 48);
+    int changed = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) changed += drawn.pixelColor(x, y) != kVideo;
+    return changed;
+  };
+  EXPECT_GT(changedPixels("WM"), 20);
+  EXPECT_EQ(changedPixels("   "), 0);
+}
+
+TEST_F(FrameHookTest, StillPictureHoldsTheShownFrameAndAdvancesTheNumber) {
+  struct Case {
+    const char* type;
+    bool exact;  // bmp keeps every pixel, jpg is lossy
+  };
+  for (const Case& c : {Case{"jpg", false}, Case{"bmp", true}}) {
+    SCOPED_TRACE(c.type);
+    HookSnapshot withFrame = base;
+    withFrame.UsePhotoFrame = true;
+    withFrame.StillType = c.type;
+    Publish(withFrame);
+    pictureNumber.Set("099");
+    shownNumbers.clear();
+    snapshotRequested = true;
+    RunFrame();
+    DeliverToWindow();
+    RunFrame();  // no request: nothing more is saved
+
+    const QString saved = dir.path() + "/pictures/099." + c.type;
+    const QImage still(saved);
+    ASSERT_FALSE(still.isNull()) << saved.toStdString();
+    ASSERT_EQ(still.size(), shownPreview.size());
+    const QPoint probes[] = {{2, 2}, {32, 24}, {60, 44}};
+    for (QPoint p : probes) {
+      const QColor a = still.pixelColor(p), b = shownPreview.pixelColor(p);
+      const int tolerance = c.exact ? 0 : 12;
+      EXPECT_LE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()),
+                tolerance)
+          << p.x() << "," << p.y();
+    }
+    EXPECT_EQ(shownNumbers, QStringList({"099", "100"}));
+    EXPECT_EQ(pictureNumber.Text(), "100");
+    EXPECT_EQ(QDir(dir.path() + "/pictures").entryList(QDir::Files).size(), std::strcmp(c.type, "jpg") == 0 ? 1 : 2);
+  }
+}
+
+TEST_F(FrameHookTest, AStillThatCannotBeWrittenIsConsumedWithoutAdvancing) {
+  HookSnapshot unwritable = base;
+  unwritable.StillFolder = "/proc/vexlo-no-such-folder/";
+  Publish(unwritable);
+  snapshotRequested = true;
+  RunFrame();
+  EXPECT_FALSE(snapshotRequested.load());
+  EXPECT_EQ(pictureNumber.Text(), "001");
+  EXPECT_FALSE(QFile::exists("/proc/vexlo-no-such-folder/001.jpg"));
+}
+
+TEST_F(FrameHookTest, ANonNumericNumberNamesThePictureAndStays) {
+  pictureNumber.Set("abc");
+  snapshotRequested = true;
+  RunFrame();
+  EXPECT_TRUE(QFile::exists(dir.path() + "/pictures/abc.jpg"));
+  EXPECT_EQ(pictureNumber.Text(), "abc");
+}
+
+}  // namespace
