@@ -7,10 +7,10 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
