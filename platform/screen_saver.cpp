@@ -30,7 +30,7 @@ bool ScreenSaverControl::Allowed() const {
 
 void ScreenSaverControl::WaitUntilApplied() {
   std::unique_lock lock(mutex_);
-  applied_.wait(lock, [this] { return applied_allowed_ == wanted_allowed_; });
+  applied_.wait(lock, [this] { return !applying_ && applied_allowed_ == wanted_allowed_; });
 }
 
 // Applies the latest wanted state; quick back-and-forth changes collapse into what is wanted when
@@ -41,6 +41,7 @@ void ScreenSaverControl::Run() {
     changed_.wait(lock, [this] { return stopping_ || wanted_allowed_ != applied_allowed_; });
     if (wanted_allowed_ != applied_allowed_) {
       const bool target = wanted_allowed_;
+      applying_ = true;
       lock.unlock();
       if (target) {
         backend_->UnInhibit();
@@ -49,6 +50,7 @@ void ScreenSaverControl::Run() {
       }
       lock.lock();
       applied_allowed_ = target;
+      applying_ = false;
       applied_.notify_all();
     } else if (stopping_) {
       return;

@@ -37,6 +37,7 @@ class ScreenSaverControl {
   std::condition_variable applied_;
   bool wanted_allowed_ = true;
   bool applied_allowed_ = true;
+  bool applying_ = false;  // a backend call is under way
   bool stopping_ = false;
   std::thread thread_;
 };

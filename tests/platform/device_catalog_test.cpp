@@ -1,0 +1,83 @@
+#include "platform/device_catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+class DeviceCatalogTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    SetScriptedDeviceCatalog(std::nullopt);
+    unsetenv("VEXLO_TEST_DEVICES");
+  }
+};
+
+// What the machine itself offers (whatever this machine has): never test devices.
+void ExpectOnlyRealDevices(const DeviceCatalog& catalog, size_t from) {
+  for (size_t i = from; i < catalog.Video.size(); ++i) {
+    EXPECT_FALSE(catalog.Video[i].IsTestDevice);
+    EXPECT_EQ(catalog.Video[i].NodePath.rfind("/dev/video", 0), 0u) << catalog.Video[i].NodePath;
+    EXPECT_FALSE(catalog.Video[i].CardName.empty());
+  }
+  for (size_t i = from; i < catalog.Audio.size(); ++i) {
+    EXPECT_FALSE(catalog.Audio[i].IsTestDevice);
+    EXPECT_EQ(catalog.Audio[i].AlsaName.rfind("plughw:CARD=", 0), 0u) << catalog.Audio[i].AlsaName;
+  }
+}
+
+TEST_F(DeviceCatalogTest, TestDevicesComeFirstOnlyWhenSwitchedOn) {
+  for (const char* value : {"", "0", "true", "yes"}) {
+    setenv("VEXLO_TEST_DEVICES", value, 1);
+    EXPECT_FALSE(TestDevicesEnabled()) << value;
+    ExpectOnlyRealDevices(CurrentDeviceCatalog(), 0);
+  }
+  setenv("VEXLO_TEST_DEVICES", "1", 1);
+  EXPECT_TRUE(TestDevicesEnabled());
+  const DeviceCatalog catalog = CurrentDeviceCatalog();
+  ASSERT_FALSE(catalog.Video.empty());
+  ASSERT_FALSE(catalog.Audio.empty());
+  EXPECT_EQ(catalog.Video[0].CardName, "Vexlo Test Camera");
+  EXPECT_TRUE(catalog.Video[0].IsTestDevice);
+  EXPECT_EQ(catalog.Video[0].NodePath, "");
+  EXPECT_EQ(catalog.Audio[0].Name, "Vexlo Test Microphone");
+  EXPECT_TRUE(catalog.Audio[0].IsTestDevice);
+  ExpectOnlyRealDevices(catalog, 1);
+}
+
+TEST_F(DeviceCatalogTest, AScriptedCatalogReplacesEverythingUntilCleared) {
+  setenv("VEXLO_TEST_DEVICES", "1", 1);
+  const DeviceCatalog script{{{"USB Camera", "/dev/video4", false}, {"USB Camera", "/dev/video6", false}},
+                             {{"Mic (USB)", "plughw:CARD=U,DEV=0", false}}};
+  SetScriptedDeviceCatalog(script);
+  const DeviceCatalog scripted = CurrentDeviceCatalog();
+  ASSERT_EQ(scripted.Video.size(), 2u);
+  EXPECT_EQ(scripted.Video[1].NodePath, "/dev/video6");
+  ASSERT_EQ(scripted.Audio.size(), 1u);
+  EXPECT_EQ(scripted.Audio[0].Name, "Mic (USB)");
+
+  SetScriptedDeviceCatalog(DeviceCatalog{});
+  EXPECT_TRUE(CurrentDeviceCatalog().Video.empty()) << "an empty script is a machine without devices";
+
+  SetScriptedDeviceCatalog(std::nullopt);
+  EXPECT_EQ(CurrentDeviceCatalog().Video.at(0).CardName, "Vexlo Test Camera");
+}
+
+TEST_F(DeviceCatalogTest, ScriptsCanChangeWhileOtherThreadsList) {
+  const DeviceCatalog one{{{"One", "/dev/video0", false}}, {}};
+  const DeviceCatalog two{{{"Two", "/dev/video1", false}, {"Three", "/dev/video2", false}}, {}};
+  std::thread writer([&] {
+    for (int i = 0; i < 500; ++i) SetScriptedDeviceCatalog(i % 2 ? one : two);
+  });
+  for (int i = 0; i < 500; ++i) {
+    const DeviceCatalog seen = CurrentDeviceCatalog();
+    if (!seen.Video.empty() && seen.Video[0].CardName == "One") {
+      EXPECT_EQ(seen.Video.size(), 1u);
+    }
+  }
+  writer.join();
+}
+
+}  // namespace
