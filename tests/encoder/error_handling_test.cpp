@@ -1,1 +1,93 @@
+// Bad inputs and outputs fail with a negative result and a text that says what is wrong; no
+// crash and, as the sanitizer builds check, no leak.
+
+#include "tests/encoder/encoder_test_support.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(BadInput, EachFailsWithATextNamingTheCause) {
+  struct Case {
+    std::string file;
+    std::string options;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"x", "-f nosuchformat", "nosuchformat"},
+      {kTestPicture, "-f lavfi -nosuchoption 1", "nosuchoption"},
+      {kTestPicture, "-f lavfi -s 0x0", "-s"},
+      {kTestPicture, "-f lavfi -r 0", "-r"},
+      {"/nonexistent/folder/clip.mp4", "", "/nonexistent/folder/clip.mp4"},
+      {"", "-f lavfi", "Could not open input"},
+  };
+  for (const Case& c : cases) {
+    TFFEncoder encoder;
+    TInputOptions input;
+    InitInputOptions(&input);
+    input.Options = c.options;
+    EXPECT_LT(encoder.AddTask(c.file, input), 0) << c.options;
+    EXPECT_THAT(encoder.LastErrorText(), HasSubstr(c.named)) << c.options;
+  }
+}
+
+TEST(BadOutput, EachFailsWithATextNamingTheCauseAndLeavesNoFile) {
+  TempFolder folder;
+  std::ofstream(folder.Path() / "plainfile") << "not a folder";
+  const std::string good = " -c:a aac -s 320x240 -c:v mpeg4 -r 1000/40";
+  struct Case {
+    std::string file;
+    std::string options;
+    std::string named;
+  };
+  const Case cases[] = {
+      {(folder.Path() / "a.mp4").string(), good + " -nosuchoption 3", "nosuchoption"},
+      {(folder.Path() / "b.mp4").string(), good + " -s 0x0", "-s"},
+      {(folder.Path() / "c.mp4").string(), good + " -r 0", "-r"},
+      {(folder.Path() / "d.mp4").string(), " -c:v nosuchcodec", "nosuchcodec"},
+      {(folder.Path() / "e.nosuchextension").string(), good, "e.nosuchextension"},
+      {(folder.Path() / "f.mp4").string(), " -f nosuchmuxer", "nosuchmuxer"},
+      {(folder.Path() / "missing" / "g.mp4").string(), good, "missing/g.mp4"},
+      {(folder.Path() / "plainfile" / "h.mp4").string(), good, "plainfile/h.mp4"},
+      {"/proc/vexlo-not-writable.mp4", good, "/proc/vexlo-not-writable.mp4"},
+  };
+  for (const Case& c : cases) {
+    TFFEncoder encoder;
+    EXPECT_LT(SetUpRecording(encoder, c.file, c.options, 1), 0) << c.options;
+    EXPECT_THAT(encoder.LastErrorText(), HasSubstr(c.named)) << c.options;
+    EXPECT_FALSE(std::filesystem::exists(c.file)) << c.file;
+  }
+}
+
+TEST(BadTask, CallsOnAMissingTaskFailWithoutHarm) {
+  TFFEncoder encoder;
+  TInputOptions input;
+  InitInputOptions(&input);
+  EXPECT_LT(encoder.AddInput(7, kTestSound, input), 0);
+  EXPECT_THAT(encoder.LastErrorText(), HasSubstr("7"));
+  TOutputOptions output;
+  InitOutputOptions(&output);
+  EXPECT_LT(encoder.SetOutput(7, "x.mp4", output), 0);
+  encoder.StartTask(7);
+  encoder.RemoveTask(7);
+  EXPECT_FALSE(encoder.AnyTaskRunning());
+}
+
+TEST(BadTask, AStartWithoutOutputIsRefused) {
+  TFFEncoder encoder;
+  TInputOptions input;
+  InitInputOptions(&input);
+  input.Options = "-f lavfi";
+  const int task = encoder.AddTask(kTestPicture, input);
+  ASSERT_GE(task, 0) << encoder.LastErrorText();
+  encoder.StartTask(task);
+  EXPECT_FALSE(encoder.AnyTaskRunning());
+  EXPECT_THAT(encoder.LastErrorText(), HasSubstr("no output"));
+}
+
+}  // namespace

@@ -1,1 +1,76 @@
+// Many preview sessions one after another, as a user connecting and closing all day, must leave
+// no threads, open files or memory behind. A resource check, not a timing check.
+
+#include "devices/frame_output_adapter.h"
+#include "tests/encoder/encoder_test_support.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+size_t CountEntries(const char* folder) {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+  return count;
+}
+
+long ResidentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // the sanitizers hold freed memory back on purpose
+#else
+constexpr bool kSanitized = false;
+#endif
+
+void RunPreviewCycle(TFFEncoder& encoder, const TFrameOutputAdapter& adapter) {
+  encoder.ClearTasks();
+  TInputOptions input;
+  InitInputOptions(&input);
+  input.Options = "-f lavfi";
+  const int task = encoder.AddTask("testsrc2=size=160x120:rate=25", input);
+  ASSERT_GE(task, 0) << encoder.LastErrorText();
+  InitInputOptions(&input);
+  input.Options = "-f lavfi";
+  ASSERT_EQ(encoder.AddInput(task, kTestSound, input), 0) << encoder.LastErrorText();
+  TOutputOptions output;
+  InitOutputOptions(&output);
+  output.Options = " -f rawrgb  -c:a aac -strict experimental -b:a 128k -ar 44100 -s 160x120 "
+                   "-qscale 6  -c:v mpeg4  -b:v 320k -r 1000/40";
+  output.VideoOutputHook = true;
+  ASSERT_EQ(encoder.SetOutput(task, adapter.IdentityText(), output), 0) << encoder.LastErrorText();
+  std::atomic<int> frames{0};
+  encoder.OnVideoOutputHook = [&](TFFEncoder*, PHookInfo) { ++frames; };
+  encoder.StartTask(task);
+  while (frames < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  encoder.StopTasks(true);
+  encoder.OnVideoOutputHook = nullptr;
+}
+
+TEST(Resources, TwoHundredPreviewSessionsLeaveNothingBehind) {
+  TFFEncoder encoder;
+  TFrameOutputAdapter adapter;
+  ASSERT_TRUE(RegisterFrameOutputDevice());
+  // A first round brings in what lives for the whole process (libraries, caches).
+  for (int i = 0; i < 5; ++i) RunPreviewCycle(encoder, adapter);
+  const size_t files = CountEntries("/proc/self/fd");
+  const size_t threads = CountEntries("/proc/self/task");
+  const long memory = ResidentKilobytes();
+
+  for (int i = 0; i < 200 && !HasFatalFailure(); ++i) RunPreviewCycle(encoder, adapter);
+
+  EXPECT_EQ(CountEntries("/proc/self/fd"), files);
+  EXPECT_EQ(CountEntries("/proc/self/task"), threads);
+  if (!kSanitized) EXPECT_LT(ResidentKilobytes() - memory, 20 * 1024) << "kB grown";
+}
+
+}  // namespace
