@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <regex>
+#include <cstdlib>
 
 #include "audio/recording_source.h"
 #include "audio/saved_levels.h"
@@ -33,10 +33,13 @@ std::string Pactl(const std::string& arguments) {
 
 // The first channel's raw volume (PA_VOLUME_NORM is 65536).
 long RawVolume(const char* kind, const char* name) {
+  // "Volume: front-left: 65536 / 100% / 0.00 dB, ..."
   const std::string text = Pactl(std::string("get-") + kind + "-volume " + name);
-  std::smatch match;
-  if (!std::regex_search(text, match, std::regex(R"(:\s*(\d+)\s*/)"))) return -1;
-  return std::stol(match[1]);
+  const std::size_t channel = text.find(':', text.find("Volume:") + 7);
+  if (text.rfind("Volume:", 0) != 0 || channel == std::string::npos) return -1;
+  char* end = nullptr;
+  const long raw = std::strtol(text.c_str() + channel + 1, &end, 10);
+  return end == text.c_str() + channel + 1 ? -1 : raw;
 }
 
 long RawOfPercent(double percent) { return std::lround(percent / 100.0 * 65536); }
