@@ -30,9 +30,10 @@ inline QImage ExpectedCopy(const QImage& frame, const QImage& overlay, QPoint at
   QImage expected = frame.convertToFormat(QImage::Format_RGB32);
   for (int y = 0; y < frame.height(); ++y) {
     for (int x = 0; x < frame.width(); ++x) {
-      const QPoint source(x - at.x(), y - at.y());
-      if (!overlay.rect().contains(source)) continue;
-      const QRgb pixel = overlay.pixel(source) | 0xFF000000u;
+      // 64 bits: `at` may be anywhere in the int range.
+      const qint64 sourceX = qint64(x) - at.x(), sourceY = qint64(y) - at.y();
+      if (sourceX < 0 || sourceX >= overlay.width() || sourceY < 0 || sourceY >= overlay.height()) continue;
+      const QRgb pixel = overlay.pixel(int(sourceX), int(sourceY)) | 0xFF000000u;
       if (transparent && pixel == (*transparent | 0xFF000000u)) continue;
       expected.setPixel(x, y, pixel);
     }
