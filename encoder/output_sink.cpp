@@ -46,6 +46,8 @@ bool OutputSink::Open(const std::string& formatName, const std::string& fileName
   return true;
 }
 
+bool OutputSink::WritesFile() const { return context_ && context_->pb; }
+
 AVCodecID OutputSink::DefaultCodec(AVMediaType type) const {
   if (engineFormat_)
     return type == AVMEDIA_TYPE_VIDEO ? engineFormat_->videoCodec : engineFormat_->audioCodec;

@@ -21,6 +21,8 @@ class OutputSink {
   // Creates the output context (and opens the file for a file-writing muxer).
   bool Open(const std::string& formatName, const std::string& fileName, std::string* error);
 
+  // Whether Open created or truncated a file at the output's name.
+  bool WritesFile() const;
   // What the output expects when the options name no codec.
   AVCodecID DefaultCodec(AVMediaType type) const;
   // Whether encoders must put their headers in extradata.

@@ -93,7 +93,8 @@ bool SessionTask::OpenOutput(const std::string& fileName, const TOutputOptions& 
   const bool fileExisted = std::filesystem::exists(fileName, ec);
   sink_ = std::make_unique<OutputSink>();
   if (!sink_->Open(parsed.format, fileName, error)) return false;
-  if (!fileExisted) outputFile_ = fileName;  // ours to remove if the output cannot be set up
+  // A file this output created is ours to remove if the output cannot be set up.
+  if (!fileExisted && sink_->WritesFile()) outputFile_ = fileName;
 
   const AVCodec* videoCodec = nullptr;
   const AVCodec* audioCodec = nullptr;
