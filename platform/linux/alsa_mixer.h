@@ -1,13 +1,8 @@
 #pragma once
 // The ALSA simple mixer seen as classic mixer devices. Each ALSA control device (a sound card
-// "hw:N", or a named one such as "pulse") is one mixer device:
-//   speakers destination  "Master" volume and mute; a source line per other playback element
-//                         ("PCM" as wave output, "Mic", "Line", "CD", "Aux", "Beep", ...)
-//   wave-in destination   first the selector built from "Capture Source" / "Input Source",
-//                         then the "Capture" volume and mute; a source line per other capture
-//                         element with its capture volume
-//   "... Boost" elements  a boolean boost switch on every line of the boosted kind
-// Volumes 0..65535 are scaled onto each element's own range; mute is the inverted switch.
+// "hw:N", or a named one such as "pulse") is one mixer device, its elements laid out as
+// alsa_mixer_layout.h tables them. Volumes 0..65535 are scaled onto each element's own range,
+// mute is the inverted switch, and every write applies to all channels.
 
 #include <string>
 #include <vector>
@@ -28,11 +23,3 @@ class AlsaMixerSystem : public MixerSystem {
 
 // How many sound cards ALSA sees now.
 int AlsaCardCount();
-
-// What an element name stands for on the mixer: the line's component type and its name in the
-// words the recording-source lookup knows ("Front Mic" is the line "Front Microphone").
-struct AlsaElementRole {
-  uint32_t ComponentType = MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED;
-  std::string LineName;
-};
-AlsaElementRole RoleOfAlsaElement(const std::string& elementName);

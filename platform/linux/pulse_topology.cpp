@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/linux/alsa_mixer.h"
+#include "platform/linux/alsa_mixer_layout.h"
 
 namespace {
 
@@ -77,11 +77,6 @@ class AlsaPart : public TopologyPart {
 
 std::string ElementName(snd_mixer_elem_t* element) { return snd_mixer_selem_get_name(element); }
 
-bool EndsWithBoost(const std::string& name) {
-  constexpr std::string_view suffix = " Boost";
-  return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 Parts RenderParts(const std::shared_ptr<OpenMixer>& mixer) {
   Parts parts;
   for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer->Handle); e != nullptr; e = snd_mixer_elem_next(e)) {
@@ -90,7 +85,7 @@ Parts RenderParts(const std::shared_ptr<OpenMixer>& mixer) {
       if (snd_mixer_selem_has_playback_switch(e)) {
         parts.push_back(std::make_shared<AlsaPart>(mixer, "Mute", AlsaPart::Role::Mute, e));
       }
-    } else if (snd_mixer_selem_has_playback_volume(e) && !EndsWithBoost(name)) {
+    } else if (snd_mixer_selem_has_playback_volume(e) && BoostedElementName(name).empty()) {
       parts.push_back(std::make_shared<AlsaPart>(mixer, RoleOfAlsaElement(name).LineName, AlsaPart::Role::Volume, e));
     }
   }
@@ -101,8 +96,7 @@ Parts CaptureParts(const std::shared_ptr<OpenMixer>& mixer) {
   Parts parts;
   for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer->Handle); e != nullptr; e = snd_mixer_elem_next(e)) {
     const std::string name = ElementName(e);
-    if (EndsWithBoost(name)) {
-      const std::string boosted = name.substr(0, name.size() - 6);
+    if (const std::string boosted = BoostedElementName(name); !boosted.empty()) {
       parts.push_back(std::make_shared<AlsaPart>(mixer, RoleOfAlsaElement(boosted).LineName + " Boost",
                                                  AlsaPart::Role::Volume, e));
     } else if (snd_mixer_selem_has_capture_volume(e)) {
