@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
@@ -33,19 +32,6 @@ class CaptureSessionTexts : public ::testing::Test {
     return encoder_.AddInput(task, "-1", input) < 0 ? -1 : task;
   }
 
-  // Runs the task until the hook saw `frames` frames, then stops it as the session does.
-  void RunFor(int task, int frames) {
-    std::atomic<int> seen{0};
-    encoder_.OnVideoOutputHook = [&](TFFEncoder*, PHookInfo) { ++seen; };
-    encoder_.StartTask(task);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (seen < frames && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    encoder_.StopTasks(true);
-    encoder_.OnVideoOutputHook = nullptr;
-    EXPECT_GE(seen, frames);
-  }
-
   TFFEncoder encoder_;
 };
 
@@ -61,7 +47,7 @@ TEST_F(CaptureSessionTexts, PreviewIntoTheAdapter) {
                    "-qscale 6  -c:v mpeg4  -b:v 320k -r 1000/40";
   output.VideoOutputHook = true;
   ASSERT_EQ(encoder_.SetOutput(task, adapter.IdentityText(), output), 0) << encoder_.LastErrorText();
-  RunFor(task, 10);
+  EXPECT_GE(RunUntilFrames(encoder_, task, 10), 10);
   EXPECT_GT(packets, 10);
 }
 
@@ -77,7 +63,7 @@ TEST_F(CaptureSessionTexts, RecordingIntoMp4HoldsPictureAndSound) {
   output.VideoOutputHook = true;
   output.VideoHookBitsPixel = 32;
   ASSERT_EQ(encoder_.SetOutput(task, file.string(), output), 0) << encoder_.LastErrorText();
-  RunFor(task, 25);
+  EXPECT_GE(RunUntilFrames(encoder_, task, 25), 25);
 
   const auto facts = ReadRecording(file);
   ASSERT_TRUE(facts && facts->video && facts->audio);

@@ -6,6 +6,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -136,16 +137,34 @@ bool WaitUntilIdle(TFFEncoder& encoder, double seconds) {
   return true;
 }
 
-int SetUpRecording(TFFEncoder& encoder, const std::string& outputFile,
-                   const std::string& outputOptions, double seconds, int hookBits) {
+int AddTestInputs(TFFEncoder& encoder, double seconds, const std::string& picture) {
   TInputOptions input;
   InitInputOptions(&input);
-  input.Options = "-f lavfi -t " + std::to_string(seconds);
-  const int task = encoder.AddTask(kTestPicture, input);
+  input.Options = "-f lavfi";
+  if (seconds > 0) input.Options += " -t " + std::to_string(seconds);
+  const int task = encoder.AddTask(picture, input);
   if (task < 0) return task;
   InitInputOptions(&input);
   input.Options = "-f lavfi";
-  if (encoder.AddInput(task, kTestSound, input) < 0) return -1;
+  return encoder.AddInput(task, kTestSound, input) < 0 ? -1 : task;
+}
+
+int RunUntilFrames(TFFEncoder& encoder, int task, int frames) {
+  std::atomic<int> seen{0};
+  encoder.OnVideoOutputHook = [&](TFFEncoder*, PHookInfo) { ++seen; };
+  encoder.StartTask(task);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (seen < frames && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  encoder.StopTasks(true);
+  encoder.OnVideoOutputHook = nullptr;
+  return seen;
+}
+
+int SetUpRecording(TFFEncoder& encoder, const std::string& outputFile,
+                   const std::string& outputOptions, double seconds, int hookBits) {
+  const int task = AddTestInputs(encoder, seconds);
+  if (task < 0) return task;
   TOutputOptions output;
   InitOutputOptions(&output);
   output.Options = outputOptions;

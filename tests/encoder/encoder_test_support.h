@@ -52,6 +52,14 @@ class TempFolder {
 // Waits (serving nothing) until no task of the encoder runs; false after `seconds`.
 bool WaitUntilIdle(TFFEncoder& encoder, double seconds);
 
+// A task with the generated picture (for `seconds`, 0 without end) and sound; its index or
+// negative.
+int AddTestInputs(TFFEncoder& encoder, double seconds, const std::string& picture = kTestPicture);
+
+// Starts the task, waits until the hook has seen `frames` frames (two minutes at most), stops
+// it as the capture session does and returns how many frames the hook saw.
+int RunUntilFrames(TFFEncoder& encoder, int task, int frames);
+
 // Adds picture (-t seconds) and sound and sets the output; the task index, or negative.
 int SetUpRecording(TFFEncoder& encoder, const std::string& outputFile,
                    const std::string& outputOptions, double seconds, int hookBits = 24);

@@ -28,14 +28,8 @@ class FrameOutput : public ::testing::Test {
 
   // A preview task of `seconds` of picture and sound into the adapter named `name`.
   int SetOutputTo(const std::string& name, double seconds = 1) {
-    TInputOptions input;
-    InitInputOptions(&input);
-    input.Options = "-f lavfi -t " + std::to_string(seconds);
-    task_ = encoder_.AddTask(kTestPicture, input);
+    task_ = AddTestInputs(encoder_, seconds);
     if (task_ < 0) return task_;
-    InitInputOptions(&input);
-    input.Options = "-f lavfi";
-    if (encoder_.AddInput(task_, kTestSound, input) < 0) return -1;
     TOutputOptions output;
     InitOutputOptions(&output);
     output.Options = kPreviewOptions;

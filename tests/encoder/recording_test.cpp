@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <ostream>
-#include <thread>
 
 namespace {
 
@@ -98,15 +97,11 @@ TEST(StopTasks, StoppingARecordingMidwayLeavesAPlayableFile) {
   TempFolder folder;
   const auto file = folder.Path() / "stopped.mp4";
   TFFEncoder encoder;
-  std::atomic<int> frames{0};
-  encoder.OnVideoOutputHook = [&](TFFEncoder*, PHookInfo) { ++frames; };
   const int task = SetUpRecording(
       encoder, file.string(),
       " -c:a aac -b:a 128k -ar 44100 -s 640x480 -qscale 6  -c:v mpeg4  -b:v 320k -r 1000/40", 600);
   ASSERT_GE(task, 0) << encoder.LastErrorText();
-  encoder.StartTask(task);
-  while (frames < 30) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  encoder.StopTasks(true);
+  EXPECT_GE(RunUntilFrames(encoder, task, 30), 30);
   EXPECT_FALSE(encoder.AnyTaskRunning());
 
   const auto facts = ReadRecording(file);

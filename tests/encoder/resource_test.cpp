@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -34,26 +32,15 @@ constexpr bool kSanitized = false;
 
 void RunPreviewCycle(TFFEncoder& encoder, const TFrameOutputAdapter& adapter) {
   encoder.ClearTasks();
-  TInputOptions input;
-  InitInputOptions(&input);
-  input.Options = "-f lavfi";
-  const int task = encoder.AddTask("testsrc2=size=160x120:rate=25", input);
+  const int task = AddTestInputs(encoder, 0, "testsrc2=size=160x120:rate=25");
   ASSERT_GE(task, 0) << encoder.LastErrorText();
-  InitInputOptions(&input);
-  input.Options = "-f lavfi";
-  ASSERT_EQ(encoder.AddInput(task, kTestSound, input), 0) << encoder.LastErrorText();
   TOutputOptions output;
   InitOutputOptions(&output);
   output.Options = " -f rawrgb  -c:a aac -strict experimental -b:a 128k -ar 44100 -s 160x120 "
                    "-qscale 6  -c:v mpeg4  -b:v 320k -r 1000/40";
   output.VideoOutputHook = true;
   ASSERT_EQ(encoder.SetOutput(task, adapter.IdentityText(), output), 0) << encoder.LastErrorText();
-  std::atomic<int> frames{0};
-  encoder.OnVideoOutputHook = [&](TFFEncoder*, PHookInfo) { ++frames; };
-  encoder.StartTask(task);
-  while (frames < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  encoder.StopTasks(true);
-  encoder.OnVideoOutputHook = nullptr;
+  ASSERT_GE(RunUntilFrames(encoder, task, 2), 2);
 }
 
 TEST(Resources, TwoHundredPreviewSessionsLeaveNothingBehind) {
