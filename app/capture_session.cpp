@@ -99,13 +99,14 @@ void CaptureSession::StartRecording() {
 void CaptureSession::StopRecording() {
   ReportErrors([this] {
     window_.Recording = false;
+    // The recording ends now; closing the file and starting the preview do not count.
+    const uint32_t seconds = ElapsedSeconds(MillisecondTick(), window_.RecordStartTick);
     CloseSession();
+    // The preview keeps showing how long the recording was, until the device is closed.
+    previewStatusText_ = QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds);
     ConnectSession();
     window_.SetSessionButtons(SessionButtonState::Previewing);
-    const uint32_t seconds = ElapsedSeconds(MillisecondTick(), window_.RecordStartTick);
-    previewStatusText_ = QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds);
     window_.SetStatusText(previewStatusText_);
-    PublishHookSnapshot();
     RestoreRecordingSource();
   });
 }

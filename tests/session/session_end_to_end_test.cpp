@@ -1,0 +1,340 @@
+// The real window with the test camera and microphone: preview, recordings checked by decoding
+// them with the ffmpeg tools, still pictures, and the output-file checks. Everything the program
+// writes goes into a temporary home folder.
+#include "app/capture_session.h"
+#include "app/main_window.h"
+#include "app/message_box.h"
+#include "app/radio_group.h"
+#include "app/button_edit.h"
+#include "app/settings_file.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// Keeps the window's event loop running until the condition holds or the time is up.
+bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+void RunEventsFor(int milliseconds) {
+  WaitFor([] { return false; }, milliseconds);
+}
+
+struct ProbedStream {
+  QString type;
+  double duration = 0;
+};
+
+// Streams of a media file as ffprobe decodes them, and the file's duration.
+std::vector<ProbedStream> Probe(const QString& file, double* formatDuration) {
+  QProcess probe;
+  probe.start("ffprobe", {"-v", "error", "-show_entries", "format=duration:stream=codec_type,duration", "-of", "json",
+                          file});
+  probe.waitForFinished(60'000);
+  const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+  *formatDuration = root["format"].toObject()["duration"].toString().toDouble();
+  std::vector<ProbedStream> streams;
+  for (const QJsonValue& stream : root["streams"].toArray()) {
+    streams.push_back({stream.toObject()["codec_type"].toString(), stream.toObject()["duration"].toString().toDouble()});
+  }
+  return streams;
+}
+
+// What decoding the whole file complains about; empty for a complete, clean file.
+QString DecodeErrors(const QString& file) {
+  QProcess decode;
+  decode.start("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"});
+  decode.waitForFinished(120'000);
+  return QString::fromUtf8(decode.readAllStandardError()).trimmed();
+}
+
+QImage DecodedFrameAt(const QString& file, double seconds, const QString& picture) {
+  QProcess extract;
+  extract.start("ffmpeg", {"-v", "error", "-ss", QString::number(seconds), "-i", file, "-frames:v", "1", "-y", picture});
+  extract.waitForFinished(60'000);
+  return QImage(picture);
+}
+
+int ColourDistance(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// Sets the "can never be removed" flag of a file while it lives, where the file system and the
+// user's rights allow it (root on ext4 and the like).
+class UndeletableFile {
+ public:
+  explicit UndeletableFile(const QString& path) : path_(path) { applied_ = SetImmutable(true); }
+  ~UndeletableFile() {
+    if (applied_) SetImmutable(false);
+  }
+  bool applied() const { return applied_; }
+
+ private:
+  bool SetImmutable(bool on) {
+    const int fd = open(QFile::encodeName(path_).constData(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
+  }
+  QString path_;
+  bool applied_ = false;
+};
+
+class SessionEndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // One home for the whole program, so the FFmpeg libraries are deployed only once.
+    home_ = new QTemporaryDir;
+    qputenv("HOME", QFile::encodeName(home_->path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_->filePath(".config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home_->filePath(".local/share")));
+    qputenv("VEXLO_TEST_DEVICES", "1");
+    // The test program carries no libraries to deploy: the engine binds to the installed FFmpeg.
+    TFFEncoder loader;
+    ASSERT_TRUE(loader.LoadLibraries("")) << loader.LastErrorText();
+  }
+  static void TearDownTestSuite() {
+    delete home_;
+    home_ = nullptr;
+  }
+
+  void SetUp() override {
+    QDir(home_->path()).removeRecursively();
+    QDir().mkpath(home_->path());
+    SetSettingsFolder(settings_.path());
+    SetMessageBoxHandler([this](const MessageBoxRequest& request) { messages_ << request.text; });
+    window_ = std::make_unique<TF_main>();
+  }
+
+  void TearDown() override {
+    window_->close();
+    window_.reset();
+    SetMessageBoxHandler({});
+    SetSettingsFolder(QString());
+  }
+
+  // Shows the window and waits for its own start-up to connect and frames to arrive.
+  void StartPreview() {
+    window_->show();
+    ASSERT_TRUE(WaitFor([this] { return window_->Label4->text().startsWith(QStringLiteral("已连接:")); }, 30'000))
+        << "no preview; messages: " << messages_.join(" | ").toStdString();
+  }
+
+  QString RecordingFile() const { return window_->E_avi->text() + "." + window_->cb_file->currentText(); }
+
+  static QTemporaryDir* home_;
+  QTemporaryDir settings_;
+  QStringList messages_;
+  std::unique_ptr<TF_main> window_;
+};
+
+QTemporaryDir* SessionEndToEnd::home_ = nullptr;
+
+TEST_F(SessionEndToEnd, PreviewStartsByItselfWithThePhotoFrameAndCounts) {
+  StartPreview();
+  EXPECT_FALSE(window_->btn_open->isEnabled());
+  EXPECT_TRUE(window_->btn_close->isEnabled());
+  EXPECT_TRUE(window_->B_bmp->isEnabled());
+  EXPECT_TRUE(window_->B_avi_start->isEnabled());
+  EXPECT_FALSE(window_->b_avi_stop->isEnabled());
+
+  const int firstCount = window_->FrameCount;
+  ASSERT_TRUE(WaitFor([&] { return window_->FrameCount > firstCount + 10; }, 10'000));
+  const QString shown = window_->Label4->text();
+  EXPECT_TRUE(shown.contains(QStringLiteral(" 图片个数:"))) << shown.toStdString();
+
+  const QImage preview = window_->PreviewPicture();
+  ASSERT_EQ(preview.size(), QSize(640, 480));
+  std::lock_guard lock(window_->BitmapMutex);
+  EXPECT_LE(ColourDistance(preview.pixelColor(4, 4), window_->DefaultFrameBitmap.pixelColor(4, 4)), 6)
+      << "the photo frame is not in the preview";
+}
+
+TEST_F(SessionEndToEnd, RecordingDecodesWithSoundPhotoFrameAndTextWatermark) {
+  window_->chk2->setChecked(true);
+  window_->rg3->setItemIndex(4);  // centre
+  QFont font = window_->RzButtonEdit2->font();
+  font.setPixelSize(72);
+  font.setBold(true);
+  window_->RzButtonEdit2->setFont(font);
+  QPalette palette = window_->RzButtonEdit2->palette();
+  palette.setColor(QPalette::Text, QColor(255, 128, 0));  // in neither the test pattern nor the frame
+  window_->RzButtonEdit2->setPalette(palette);
+  window_->RzButtonEdit2->setText("MMMM");
+  StartPreview();
+
+  window_->B_avi_start->click();
+  EXPECT_TRUE(window_->b_avi_stop->isEnabled());
+  EXPECT_FALSE(window_->B_bmp->isEnabled());
+  ASSERT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
+  RunEventsFor(3'300);
+  EXPECT_TRUE(window_->StatusText().startsWith(QStringLiteral("正在录像,已录制:0小时0分3秒")))
+      << window_->StatusText().toStdString();
+  window_->b_avi_stop->click();
+  EXPECT_EQ(window_->StatusText(), QStringLiteral("录像结束,共录制0小时0分3秒"));
+  EXPECT_TRUE(window_->B_avi_start->isEnabled());
+  RunEventsFor(300);
+  EXPECT_EQ(window_->StatusText(), QStringLiteral("录像结束,共录制0小时0分3秒")) << "the preview overwrote it";
+
+  const QString file = RecordingFile();
+  EXPECT_EQ(file, home_->path() + "/QoRecord/default.mp4");
+  double duration = 0;
+  const std::vector<ProbedStream> streams = Probe(file, &duration);
+  EXPECT_NEAR(duration, 3.0, 0.6);
+  bool video = false, audio = false;
+  for (const ProbedStream& stream : streams) {
+    video |= stream.type == "video";
+    if (stream.type == "audio") {
+      audio = true;
+      EXPECT_NEAR(stream.duration, 3.0, 0.6);
+    }
+  }
+  EXPECT_TRUE(video && audio);
+  EXPECT_EQ(DecodeErrors(file), QString());
+
+  const QImage frame = DecodedFrameAt(file, 1.5, home_->filePath("frame.png"));
+  ASSERT_EQ(frame.size(), QSize(640, 480));
+  QImage photoFrame;
+  {
+    std::lock_guard lock(window_->BitmapMutex);
+    photoFrame = window_->DefaultFrameBitmap;
+  }
+  for (QPoint corner : {QPoint(8, 8), QPoint(631, 8), QPoint(8, 471), QPoint(631, 471)}) {
+    EXPECT_LE(ColourDistance(frame.pixelColor(corner), photoFrame.pixelColor(corner)), 40)
+        << "photo frame missing at " << corner.x() << "," << corner.y();
+  }
+  int orangeInCentre = 0, orangeElsewhere = 0;
+  for (int y = 0; y < frame.height(); y += 2) {
+    for (int x = 0; x < frame.width(); x += 2) {
+      const bool orange = ColourDistance(frame.pixelColor(x, y), QColor(255, 128, 0)) < 90;
+      const bool centre = std::abs(x - 320) < 160 && std::abs(y - 240) < 50;
+      (centre ? orangeInCentre : orangeElsewhere) += orange;
+    }
+  }
+  EXPECT_GT(orangeInCentre, 300) << "text watermark missing in the centre";
+  EXPECT_LT(orangeElsewhere, orangeInCentre / 10);
+}
+
+TEST_F(SessionEndToEnd, StillPictureEqualsTheFrameThatWasShown) {
+  std::mutex stillMutex;
+  QImage stillFrame;
+  TFFEncoder& encoder = window_->Session->Encoder();
+  encoder.OnVideoOutputHook = [original = encoder.OnVideoOutputHook, &stillMutex, &stillFrame,
+                               window = window_.get()](TFFEncoder* sender, PHookInfo info) {
+    const bool requested = window->SnapshotRequested;
+    original(sender, info);
+    if (requested && !window->SnapshotRequested) {
+      std::lock_guard lock(stillMutex);
+      stillFrame = info->Bitmap.copy();
+    }
+  };
+  StartPreview();
+  window_->B_bmp->click();
+  ASSERT_TRUE(WaitFor([this] { return window_->e_index->text() == "002"; }, 10'000));
+
+  const QImage saved(home_->path() + "/QoImage/001.jpg");
+  ASSERT_FALSE(saved.isNull());
+  std::lock_guard lock(stillMutex);
+  ASSERT_EQ(saved.size(), stillFrame.size());
+  long long difference = 0;
+  for (int y = 0; y < saved.height(); ++y)
+    for (int x = 0; x < saved.width(); ++x) difference += ColourDistance(saved.pixelColor(x, y), stillFrame.pixelColor(x, y));
+  EXPECT_LT(double(difference) / (saved.width() * saved.height()), 12.0) << "the still is not the frame shown";
+}
+
+TEST_F(SessionEndToEnd, ClosingTheWindowWhileRecordingLeavesACompleteFile) {
+  StartPreview();
+  window_->B_avi_start->click();
+  RunEventsFor(1'500);
+  window_->close();
+  double duration = 0;
+  Probe(RecordingFile(), &duration);
+  EXPECT_GT(duration, 0.8);
+  EXPECT_EQ(DecodeErrors(RecordingFile()), QString());
+}
+
+TEST_F(SessionEndToEnd, AnExistingOutputFileIsReplaced) {
+  StartPreview();
+  QDir().mkpath(home_->path() + "/QoRecord");
+  QFile old(RecordingFile());
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("an old recording");
+  old.close();
+
+  window_->B_avi_start->click();
+  RunEventsFor(1'200);
+  window_->b_avi_stop->click();
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
+  double duration = 0;
+  Probe(RecordingFile(), &duration);
+  EXPECT_GT(duration, 0.8);
+  EXPECT_EQ(DecodeErrors(RecordingFile()), QString());
+}
+
+TEST_F(SessionEndToEnd, AnOutputThatCannotBeRemovedIsReportedAndKept) {
+  StartPreview();
+  QDir().mkpath(home_->path() + "/QoRecord");
+  QFile old(RecordingFile());
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("kept");
+  old.close();
+  UndeletableFile guard(RecordingFile());
+  if (!guard.applied()) GTEST_SKIP() << "this file system or user cannot make a file undeletable";
+
+  window_->B_avi_start->click();
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_EQ(messages_.first(), QStringLiteral("输出文件已存在,不能被覆盖\r\n") + RecordingFile());
+  EXPECT_TRUE(window_->b_avi_stop->isEnabled()) << "stop is the way back to a preview";
+  EXPECT_EQ(QFileInfo(RecordingFile()).size(), 4);
+  window_->b_avi_stop->click();
+  EXPECT_TRUE(WaitFor([this] { return window_->FrameCount > 3; }, 10'000)) << "the preview did not resume";
+}
+
+TEST_F(SessionEndToEnd, AFolderThatCannotBeCreatedIsReported) {
+  StartPreview();
+  QFile blocker(home_->filePath("plain-file"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  window_->E_avi->setText(home_->filePath("plain-file/sub/default"));
+
+  window_->B_avi_start->click();
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_EQ(messages_.first(), QStringLiteral("路径不能被创建\r\n") + home_->filePath("plain-file/sub/"));
+}
+
+}  // namespace
