@@ -111,48 +111,61 @@ bool SessionTask::OpenOutput(const std::string& fileName, const TOutputOptions& 
   OutputOptionSets sets;
   if (!RouteOutputOptions(parsed, videoCodec, audioCodec, *sink_, &sets, error)) return false;
 
-  if (videoCodec) {
-    Input& input = inputs_[videoInput_];
-    const AVStream* stream = input.source->Context()->streams[input.source->VideoStream()];
-    input.videoDecoder = std::make_unique<StreamDecoder>();
-    if (!input.videoDecoder->Open(stream, error)) return false;
-    VideoStageSettings settings;
-    settings.codec = videoCodec;
-    settings.width = parsed.size ? parsed.size->first : stream->codecpar->width;
-    settings.height = parsed.size ? parsed.size->second : stream->codecpar->height;
-    if (settings.width <= 0 || settings.height <= 0) {
-      *error = "The picture size of input '" + input.source->Description() + "' is unknown";
-      return false;
-    }
-    settings.frameRate = parsed.frameRate.value_or(InputFrameRate(stream));
-    settings.sourceFormat = static_cast<AVPixelFormat>(stream->codecpar->format);
-    settings.quality = parsed.quality;
-    settings.durationLimitMicros = parsed.durationMicros.value_or(0);
-    if (options.VideoOutputHook) {
-      settings.hook = hook_;
-      settings.hookMutex = hookMutex_;
-      settings.hookBitsPerPixel = options.VideoHookBitsPixel == 32 ? 32 : 24;
-    }
-    settings.taskIndex = index_;
-    video_ = std::make_unique<VideoStage>();
-    if (!video_->Open(settings, &sets.video, sink_.get(), error)) return false;
-  }
-  if (audioCodec) {
-    Input& input = inputs_[audioInput_];
-    const AVStream* stream = input.source->Context()->streams[input.source->AudioStream()];
-    input.audioDecoder = std::make_unique<StreamDecoder>();
-    if (!input.audioDecoder->Open(stream, error)) return false;
-    AudioStageSettings settings;
-    settings.codec = audioCodec;
-    settings.source = stream->codecpar;
-    settings.sampleRate = parsed.sampleRate;
-    settings.channels = parsed.channels;
-    settings.sampleFormat = parsed.sampleFormat;
-    settings.bitRateGiven = av_dict_get(sets.audio, "b", nullptr, 0) != nullptr;
-    audio_ = std::make_unique<AudioStage>();
-    if (!audio_->Open(settings, &sets.audio, sink_.get(), error)) return false;
-  }
+  if (videoCodec && !OpenVideoPath(videoCodec, parsed, options, &sets.video, error)) return false;
+  if (audioCodec && !OpenAudioPath(audioCodec, parsed, &sets.audio, error)) return false;
   return sink_->WriteHeader(&sets.muxer, error);
+}
+
+const AVStream* SessionTask::OpenDecoder(bool video, std::string* error) {
+  Input& input = inputs_[video ? videoInput_ : audioInput_];
+  const int index = video ? input.source->VideoStream() : input.source->AudioStream();
+  const AVStream* stream = input.source->Context()->streams[index];
+  auto& decoder = video ? input.videoDecoder : input.audioDecoder;
+  decoder = std::make_unique<StreamDecoder>();
+  return decoder->Open(stream, error) ? stream : nullptr;
+}
+
+bool SessionTask::OpenVideoPath(const AVCodec* codec, const ParsedOptions& parsed,
+                                const TOutputOptions& options, AVDictionary** codecOptions,
+                                std::string* error) {
+  const AVStream* stream = OpenDecoder(true, error);
+  if (!stream) return false;
+  VideoStageSettings settings;
+  settings.codec = codec;
+  settings.width = parsed.size ? parsed.size->first : stream->codecpar->width;
+  settings.height = parsed.size ? parsed.size->second : stream->codecpar->height;
+  if (settings.width <= 0 || settings.height <= 0) {
+    *error = "The picture size of input '" + inputs_[videoInput_].source->Description() +
+             "' is unknown";
+    return false;
+  }
+  settings.frameRate = parsed.frameRate.value_or(InputFrameRate(stream));
+  settings.sourceFormat = static_cast<AVPixelFormat>(stream->codecpar->format);
+  settings.quality = parsed.quality;
+  settings.durationLimitMicros = parsed.durationMicros.value_or(0);
+  if (options.VideoOutputHook) {
+    settings.hook = hook_;
+    settings.hookMutex = hookMutex_;
+    settings.hookBitsPerPixel = options.VideoHookBitsPixel == 32 ? 32 : 24;
+  }
+  settings.taskIndex = index_;
+  video_ = std::make_unique<VideoStage>();
+  return video_->Open(settings, codecOptions, sink_.get(), error);
+}
+
+bool SessionTask::OpenAudioPath(const AVCodec* codec, const ParsedOptions& parsed,
+                                AVDictionary** codecOptions, std::string* error) {
+  const AVStream* stream = OpenDecoder(false, error);
+  if (!stream) return false;
+  AudioStageSettings settings;
+  settings.codec = codec;
+  settings.source = stream->codecpar;
+  settings.sampleRate = parsed.sampleRate;
+  settings.channels = parsed.channels;
+  settings.sampleFormat = parsed.sampleFormat;
+  settings.bitRateGiven = av_dict_get(*codecOptions, "b", nullptr, 0) != nullptr;
+  audio_ = std::make_unique<AudioStage>();
+  return audio_->Open(settings, codecOptions, sink_.get(), error);
 }
 
 void SessionTask::DiscardOutput() {

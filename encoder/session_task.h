@@ -54,6 +54,13 @@ class SessionTask {
   };
 
   bool OpenOutput(const std::string& fileName, const TOutputOptions& options, std::string* error);
+  // Opens the decoder of the input stream that feeds the output's picture or sound.
+  const AVStream* OpenDecoder(bool video, std::string* error);
+  bool OpenVideoPath(const AVCodec* codec, const ParsedOptions& parsed,
+                     const TOutputOptions& options, AVDictionary** codecOptions,
+                     std::string* error);
+  bool OpenAudioPath(const AVCodec* codec, const ParsedOptions& parsed,
+                     AVDictionary** codecOptions, std::string* error);
   void DiscardOutput();
   void RunReader(int input);
   void RunWorker();
