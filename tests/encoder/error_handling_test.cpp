@@ -64,6 +64,19 @@ TEST(BadOutput, EachFailsWithATextNamingTheCauseAndLeavesNoFile) {
   }
 }
 
+// A full disk ends the recording by itself, its thread ends and the reason is kept.
+TEST(FullDisk, EndsTheTaskWithTheReason) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TFFEncoder encoder;
+  const int task = SetUpRecording(
+      encoder, "/dev/full", " -f avi -c:a aac -s 320x240 -c:v mpeg4 -r 1000/40", 600);
+  ASSERT_GE(task, 0) << encoder.LastErrorText();
+  encoder.StartTask(task);
+  ASSERT_TRUE(WaitUntilIdle(encoder, 120));
+  EXPECT_THAT(encoder.LastErrorText(), HasSubstr("No space left on device"));
+  encoder.StopTasks(true);
+}
+
 TEST(BadTask, CallsOnAMissingTaskFailWithoutHarm) {
   TFFEncoder encoder;
   TInputOptions input;
