@@ -1,11 +1,11 @@
 #include "devices/vfwcapture.h"
 
+#include "devices/capture_input_format.h"
 #include "devices/capture_packet_queue.h"
 #include "devices/device_input_name.h"
 #include "devices/register_devices.h"
 #include "devices/vfw_capture_window.h"
 #include "devices/vfw_formats.h"
-#include "encoder/format_registry.h"
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -273,16 +273,8 @@ int vfw_read_close(AVFormatContext* context) {
 namespace devices {
 
 bool RegisterVFWCaptureDevice() {
-  EngineInputFormat format;
-  format.name = "vfwcapture";
-  format.longName = "VfW video capture";
-  format.privDataSize = sizeof(VfwCaptureContext);
-  format.privClass = &VfwCaptureClass;
-  format.flags = AVFMT_NOFILE;
-  format.read_header = vfw_read_header;
-  format.read_packet = vfw_read_packet;
-  format.read_close = vfw_read_close;
-  RegisterEngineInputFormat(format);
+  RegisterCaptureInputFormat<VfwCaptureContext>("vfwcapture", "VfW video capture", &VfwCaptureClass,
+                                                vfw_read_header, vfw_read_packet, vfw_read_close);
   LogVfwDrivers(AV_LOG_DEBUG);
   return true;
 }

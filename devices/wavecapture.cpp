@@ -1,9 +1,9 @@
 #include "devices/wavecapture.h"
 
+#include "devices/capture_input_format.h"
 #include "devices/capture_packet_queue.h"
 #include "devices/device_input_name.h"
 #include "devices/register_devices.h"
-#include "encoder/format_registry.h"
 #include "platform/wave_in_pause_flag.h"
 
 extern "C" {
@@ -343,16 +343,9 @@ int wave_read_close(AVFormatContext* context) {
 namespace devices {
 
 bool RegisterWaveCaptureDevice() {
-  EngineInputFormat format;
-  format.name = "wavecapture";
-  format.longName = "Wave capture using waveIn functions";
-  format.privDataSize = sizeof(WaveCaptureContext);
-  format.privClass = &WaveCaptureClass;
-  format.flags = AVFMT_NOFILE;
-  format.read_header = wave_read_header;
-  format.read_packet = wave_read_packet;
-  format.read_close = wave_read_close;
-  RegisterEngineInputFormat(format);
+  RegisterCaptureInputFormat<WaveCaptureContext>("wavecapture", "Wave capture using waveIn functions",
+                                                 &WaveCaptureClass, wave_read_header,
+                                                 wave_read_packet, wave_read_close);
   return true;
 }
 

@@ -21,6 +21,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
+WAVEFORMATEX PcmFormat(uint16_t channels, uint32_t rate, uint16_t bits) {
+  WAVEFORMATEX format;
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = channels;
+  format.nSamplesPerSec = rate;
+  format.wBitsPerSample = bits;
+  format.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
+  format.nAvgBytesPerSec = rate * format.nBlockAlign;
+  return format;
+}
+
 struct CapturedFrames {
   std::mutex mutex;
   std::condition_variable arrived;
@@ -130,13 +141,7 @@ int ZeroCrossings(const std::vector<uint8_t>& bytes, int channels) {
 TEST(TestMicrophoneTest, DefaultDeviceUnderTestDevicesRecordsA440HzTone) {
   setenv("VEXLO_TEST_DEVICES", "1", 1);
   ScopedCatalog scoped(TestDeviceCatalog());
-  WAVEFORMATEX format;
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = 2;
-  format.nSamplesPerSec = 44100;
-  format.wBitsPerSample = 16;
-  format.nBlockAlign = 4;
-  format.nAvgBytesPerSec = 176400;
+  const WAVEFORMATEX format = PcmFormat(2, 44100, 16);
   IWaveInSystem& system = CurrentWaveInSystem();
   ASSERT_EQ(system.QueryFormat(WAVE_MAPPER, format), MMSYSERR_NOERROR);
 
@@ -245,16 +250,9 @@ TEST(WaveInCatalogTest, DeviceNumbersFollowTheCatalog) {
   ScopedCatalog scoped(TestDeviceCatalog());
   IWaveInSystem& system = CurrentWaveInSystem();
   EXPECT_EQ(system.DeviceCount(), 1);
-  WAVEFORMATEX format;
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = 1;
-  format.nSamplesPerSec = 8000;
-  format.wBitsPerSample = 8;
-  format.nBlockAlign = 1;
-  EXPECT_EQ(system.QueryFormat(0, format), MMSYSERR_NOERROR);
-  EXPECT_EQ(system.QueryFormat(1, format), MMSYSERR_BADDEVICEID);
-  format.wBitsPerSample = 24;
-  EXPECT_EQ(system.QueryFormat(0, format), WAVERR_BADFORMAT);
+  EXPECT_EQ(system.QueryFormat(0, PcmFormat(1, 8000, 8)), MMSYSERR_NOERROR);
+  EXPECT_EQ(system.QueryFormat(1, PcmFormat(1, 8000, 8)), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(system.QueryFormat(0, PcmFormat(1, 8000, 24)), WAVERR_BADFORMAT);
 }
 
 }  // namespace

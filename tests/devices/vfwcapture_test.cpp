@@ -253,20 +253,15 @@ TEST_F(VfwCaptureTest, FullBufferDropsEveryFrameUntilTheReaderCatchesUp) {
   av_packet_free(&packet);
 }
 
-TEST_F(VfwCaptureTest, EmptyQueueGivesEagainAtOnceWhenNonBlocking) {
-  DeviceContext device("vfwcapture", "0");
-  ASSERT_EQ(device.ReadHeader(), 0);
-  device.get()->flags |= AVFMT_FLAG_NONBLOCK;
-  AVPacket* packet = av_packet_alloc();
-  EXPECT_EQ(device.ReadPacket(packet), AVERROR(EAGAIN));
-  av_packet_free(&packet);
-}
-
-TEST_F(VfwCaptureTest, BlockingReadGivesEagainWhenNothingArrives) {
+TEST_F(VfwCaptureTest, EmptyQueueGivesEagainBlockingOrNot) {
   DeviceContext device("vfwcapture", "0");
   ASSERT_EQ(device.ReadHeader(), 0);
   AVPacket* packet = av_packet_alloc();
-  EXPECT_EQ(device.ReadPacket(packet), AVERROR(EAGAIN));
+  // Non-blocking returns at once; blocking gives up after its wait.
+  for (const int flags : {AVFMT_FLAG_NONBLOCK, 0}) {
+    device.get()->flags = flags;
+    EXPECT_EQ(device.ReadPacket(packet), AVERROR(EAGAIN));
+  }
   av_packet_free(&packet);
 }
 
