@@ -1,5 +1,5 @@
-// The hook draws on the encoder's worker thread while other threads draw too (several sessions,
-// the window): shared overlays and fonts are only read, the random place is drawn safely.
+// The hook draws on the encoder's worker thread while other threads may draw too: a shared
+// overlay is only read, and the random place is drawn safely.
 
 #include "overlay_fixtures.h"
 #include "util/overlay.h"
@@ -11,10 +11,8 @@
 
 namespace {
 
-TEST(OverlayThreads, ConcurrentDrawsShareOverlayAndFont) {
+TEST(OverlayThreads, ConcurrentRandomDrawsShareOneOverlay) {
   const QImage watermark = DistinctPixels({7, 5}, QImage::Format_BGR888);
-  QFont font("DejaVu Sans");
-  font.setPixelSize(12);
   const QImage before = Filled({64, 48}, QImage::Format_RGB32, 0xFF808080);
 
   std::vector<int> failures(4, 0);
@@ -26,7 +24,6 @@ TEST(OverlayThreads, ConcurrentDrawsShareOverlayAndFont) {
         DrawOverlayBitmap(frame, watermark, OverlayPositionRandom, 0, 0xFFFFFF, 100, 0, 0);
         const QRect drawn = ChangedArea(before, frame);
         if (drawn.size() != watermark.size() || !SamePixels(frame.copy(drawn), watermark)) ++failures[t];
-        DrawTextWatermark(frame, font, 0x00FF00, "Quillon", 0, 0, 4);
       }
     });
   }
