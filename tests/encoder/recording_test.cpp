@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <atomic>
@@ -108,6 +109,29 @@ TEST(StopTasks, StoppingARecordingMidwayLeavesAPlayableFile) {
   ASSERT_TRUE(facts && facts->video && facts->audio);
   EXPECT_GE(facts->video->frames, 30);
   EXPECT_LT(facts->video->durationSeconds, 600);
+}
+
+// The hook waits for the window's thread, as a hook that hands its picture over does; a stop that
+// did not serve that thread's events meanwhile would never return.
+TEST(StopTasks, ServesTheCallingThreadsEventsWhileItWaits) {
+  int argc = 1;
+  char name[] = "encoder_tests";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  TempFolder folder;
+  TFFEncoder encoder;
+  const int task = SetUpRecording(encoder, (folder.Path() / "served.avi").string(),
+                                  " -c:a aac -s 320x240 -c:v mpeg4 -r 1000/40", 600);
+  ASSERT_GE(task, 0) << encoder.LastErrorText();
+  std::atomic<int> served{0};
+  encoder.OnVideoOutputHook = [&](TFFEncoder*, PHookInfo) {
+    QMetaObject::invokeMethod(&app, [&] { ++served; }, Qt::BlockingQueuedConnection);
+  };
+  encoder.StartTask(task);
+  while (served < 3) QCoreApplication::processEvents();
+  encoder.StopTasks(true);
+  EXPECT_FALSE(encoder.AnyTaskRunning());
+  encoder.OnVideoOutputHook = nullptr;
 }
 
 TEST(StopTasks, ReturnsAtOnceWhenNothingRunsAndClearTasksEmptiesTheError) {
