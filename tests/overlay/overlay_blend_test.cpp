@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <random>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -31,6 +32,12 @@ const FormatPair formatPairs[] = {
     {"Frame32Overlay24", QImage::Format_RGB32, QImage::Format_BGR888},
     {"Frame32Overlay32", QImage::Format_RGB32, QImage::Format_RGB32},
 };
+
+// Names a case run on each pair of formats: "<case>_<formats>".
+template <typename Case>
+std::string CaseAndFormatsName(const ::testing::TestParamInfo<std::tuple<Case, FormatPair>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
 
 // ---- placement and clipping -------------------------------------------------------------
 
@@ -77,10 +84,7 @@ TEST_P(OverlayClip, DrawsExactlyTheVisiblePart) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, OverlayClip,
                          ::testing::Combine(::testing::ValuesIn(clipCases), ::testing::ValuesIn(formatPairs)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         CaseAndFormatsName<ClipCase>);
 
 // ---- transparency -----------------------------------------------------------------------
 
@@ -184,10 +188,7 @@ TEST_P(OverlayOpacity, MixesEachChannel) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, OverlayOpacity,
                          ::testing::Combine(::testing::ValuesIn(opacityCases), ::testing::ValuesIn(formatPairs)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         CaseAndFormatsName<OpacityCase>);
 
 // ---- pixel formats ----------------------------------------------------------------------
 
