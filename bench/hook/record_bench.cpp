@@ -7,6 +7,7 @@
 #include "app/message_box.h"
 #include "app/radio_group.h"
 #include "app/settings_file.h"
+#include "encoder/ffencoder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,6 +80,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
 
+  // This program carries no libraries to deploy: the engine binds to the installed FFmpeg.
+  TFFEncoder loader;
+  if (!loader.LoadLibraries("")) {
+    std::fprintf(stderr, "%s\n", loader.LastErrorText().c_str());
+    return 1;
+  }
   SetSettingsFolder(home.path());
   SetMessageBoxHandler([](const MessageBoxRequest& request) {
     std::fprintf(stderr, "message: %s\n", qPrintable(request.text));

@@ -1,5 +1,8 @@
+#include "app/capture_session.h"
 #include "app/capture_session_clock.h"
 #include "app/option_texts.h"
+
+#include "platform/device_catalog.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,19 @@ TEST(SessionInputs, VideoThroughVfwOrByName) {
   const SessionInput dshow = BuildVideoInput(false, "40", "video=Vexlo Test Camera");
   EXPECT_EQ(dshow.FileName, "video=Vexlo Test Camera");
   EXPECT_EQ(dshow.Options, "-f dshow -fpsprobesize 0 -probesize 32 ");
+}
+
+TEST(SessionInputs, VideoDeviceNameByIndex) {
+  DeviceCatalog catalog;
+  catalog.Video = {{"Cam A", "/dev/video0", false}, {"Cam B", "/dev/video2", false}};
+  SetScriptedDeviceCatalog(catalog);
+  EXPECT_EQ(GetVideoDeviceName(0), QStringLiteral("video=Cam A"));
+  EXPECT_EQ(GetVideoDeviceName(1), QStringLiteral("video=Cam B"));
+  EXPECT_EQ(GetVideoDeviceName(2), QString());
+  EXPECT_EQ(GetVideoDeviceName(-1), QString());
+  SetScriptedDeviceCatalog(DeviceCatalog{});
+  EXPECT_EQ(GetVideoDeviceName(0), QString());
+  SetScriptedDeviceCatalog(std::nullopt);
 }
 
 TEST(SessionInputs, SoundDeviceFollowsChoiceAndAudioSystem) {

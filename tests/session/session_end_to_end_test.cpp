@@ -9,6 +9,8 @@
 #include "app/settings_file.h"
 
 #include <QCheckBox>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -52,19 +54,22 @@ void RunEventsFor(int milliseconds) {
 struct ProbedStream {
   QString type;
   double duration = 0;
+  long long frames = 0;  // decoded
 };
 
 // Streams of a media file as ffprobe decodes them, and the file's duration.
 std::vector<ProbedStream> Probe(const QString& file, double* formatDuration) {
   QProcess probe;
-  probe.start("ffprobe", {"-v", "error", "-show_entries", "format=duration:stream=codec_type,duration", "-of", "json",
-                          file});
+  probe.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
+                          "format=duration:stream=codec_type,duration,nb_read_frames", "-of", "json", file});
   probe.waitForFinished(60'000);
   const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
   *formatDuration = root["format"].toObject()["duration"].toString().toDouble();
   std::vector<ProbedStream> streams;
   for (const QJsonValue& stream : root["streams"].toArray()) {
-    streams.push_back({stream.toObject()["codec_type"].toString(), stream.toObject()["duration"].toString().toDouble()});
+    const QJsonObject fields = stream.toObject();
+    streams.push_back({fields["codec_type"].toString(), fields["duration"].toString().toDouble(),
+                       fields["nb_read_frames"].toString().toLongLong()});
   }
   return streams;
 }
@@ -248,6 +253,46 @@ TEST_F(SessionEndToEnd, RecordingDecodesWithSoundPhotoFrameAndTextWatermark) {
   }
   EXPECT_GT(orangeInCentre, 300) << "text watermark missing in the centre";
   EXPECT_LT(orangeElsewhere, orangeInCentre / 10);
+}
+
+TEST_F(SessionEndToEnd, EveryContainerAndInputChoiceRecordsADecodableFile) {
+  struct Case {
+    const char* container;
+    bool useVfw;
+    int soundChoice;
+    bool highQuality;
+    int width;  // odd widths are raised to the next even one
+  };
+  const Case cases[] = {
+      {"avi", false, 0, false, 640}, {"flv", false, 0, false, 640}, {"swf", false, 0, false, 640},
+      {"mp4", true, 4, true, 641},  // Video for Windows capture, no sound, 32-bit hook
+  };
+  StartPreview();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.container);
+    window_->cb_file->setCurrentText(c.container);
+    (c.useVfw ? window_->RadioButton2 : window_->RadioButton1)->setChecked(true);
+    window_->rg->setItemIndex(c.soundChoice);
+    window_->CheckBox1->setChecked(c.highQuality);
+    window_->se1->setValue(c.width);
+    window_->B_avi_start->click();
+    ASSERT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
+    EXPECT_EQ(window_->se1->value(), c.width + c.width % 2);
+    RunEventsFor(1'500);
+    window_->b_avi_stop->click();
+
+    double duration = 0;  // swf files do not record one
+    long long videoFrames = 0;
+    bool audio = false;
+    for (const ProbedStream& stream : Probe(RecordingFile(), &duration)) {
+      if (stream.type == "video") videoFrames = stream.frames;
+      audio |= stream.type == "audio";
+    }
+    EXPECT_GT(videoFrames, 20) << "1.5 s at 25 frames a second";
+    EXPECT_EQ(audio, c.soundChoice != 4);
+    EXPECT_EQ(DecodeErrors(RecordingFile()), QString());
+    EXPECT_EQ(DecodedFrameAt(RecordingFile(), 0.5, home_->filePath("frame.png")).width(), c.width + c.width % 2);
+  }
 }
 
 TEST_F(SessionEndToEnd, StillPictureEqualsTheFrameThatWasShown) {
