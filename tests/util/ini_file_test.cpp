@@ -1,4 +1,4 @@
-#include "qstring_printer.h"
+#include "test_text.h"
 #include "util/ini_file.h"
 
 #include <QFile>
@@ -58,7 +58,7 @@ TEST_F(Ini, UnreadableValuesGiveTheFallback) {
 TEST_F(Ini, GarbageFilesReadAsEmptyAndNeverThrow) {
   QByteArray garbage;
   for (int i = 0; i < 4096; ++i) garbage.append(char((i * 131 + 17) & 0xFF));
-  for (const QByteArray& content : {garbage, QByteArray("[unclosed\n=novalue\n[]\nkey\n\0\0", 24)}) {
+  for (const QByteArray& content : {garbage, WithZeros("[unclosed\n=novalue\n[]\nkey\n\0\0")}) {
     Write(content);
     const IniFile ini(path_);
     EXPECT_EQ(ini.ReadString("F_main", "E_bmp", "kept"), "kept");

@@ -1,4 +1,4 @@
-#include "qstring_printer.h"
+#include "test_text.h"
 #include "util/file_helpers.h"
 #include "util/module_lifecycle.h"
 

@@ -1,4 +1,4 @@
-#include "qstring_printer.h"
+#include "test_text.h"
 #include "util/errors.h"
 #include "util/pictures.h"
 

@@ -1,4 +1,4 @@
-#include "qstring_printer.h"
+#include "test_text.h"
 #include "test_form.h"
 #include "util/errors.h"
 #include "util/placement.h"
@@ -178,7 +178,7 @@ TEST_F(Placement, BrokenFilesNeverStopTheProgram) {
   QByteArray garbage;
   for (int i = 0; i < 8192; ++i) garbage.append(char((i * 97 + 13) & 0xFF));
   for (const QByteArray& content :
-       {garbage, QByteArray("[F_test\nE_text\n=1\n[[F_test]]\nse==7\n\0\0\0", 40)}) {
+       {garbage, WithZeros("[F_test\nE_text\n=1\n[[F_test]]\nse==7\n\0\0\0")}) {
     WriteFile(content);
     TestForm form;
     SetFirstValues(form);
