@@ -20,7 +20,13 @@ const QStringList kFFmpegPrefixes = {"libavcodec.so.", "libavdevice.so.", "libav
                                      "libavformat.so.", "libavutil.so.", "libswresample.so.",
                                      "libswscale.so."};
 
-// Paths of the files the process maps whose names begin with libav or libsw.
+bool IsFFmpegLibrary(const QString& fileName) {
+  for (const QString& prefix : kFFmpegPrefixes)
+    if (fileName.startsWith(prefix)) return true;
+  return false;
+}
+
+// Paths of the FFmpeg libraries the process maps (libavc1394 and the like are not FFmpeg's).
 QSet<QString> MappedFFmpegFiles() {
   QSet<QString> paths;
   QFile maps(QStringLiteral("/proc/self/maps"));
@@ -29,8 +35,7 @@ QSet<QString> MappedFFmpegFiles() {
     const qsizetype slash = line.indexOf('/');
     if (slash < 0) continue;
     const QString path = QString::fromUtf8(line.mid(slash));
-    const QString name = QFileInfo(path).fileName();
-    if (name.startsWith("libav") || name.startsWith("libsw")) paths.insert(path);
+    if (IsFFmpegLibrary(QFileInfo(path).fileName())) paths.insert(path);
   }
   return paths;
 }

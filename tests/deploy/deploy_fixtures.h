@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
+
+// Readable QString values in assertion messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 // Points HOME and XDG_DATA_HOME into a fresh temporary folder for the test's duration.
 class PrivateHomeTest : public testing::Test {

@@ -126,7 +126,7 @@ TEST_F(StoreFileOnDiskTest, NeedsWriteIsTrueWhenTheRecordCannotBeRead) {
 
 TEST_F(StoreFileOnDiskTest, SaveWritesTheFileAndRecordsItsVersion) {
   QByteArray original(300000, '\0');
-  for (int i = 0; i < original.size(); ++i) original[i] = char((i * 7919) >> 3);
+  for (qsizetype i = 0; i < original.size(); ++i) original[i] = char((i * 7919) >> 3);
   UseOriginal(original);
   storeFile_.SetSoftVer(QStringLiteral("  42"));
   const QString target = Path("new/deeper/libfake.so.1");  // folders made on the way
