@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -220,6 +221,11 @@ TEST_F(WaveInCycleTest, BuffersComeBackFilledInTheOrderTheyWereAdded) {
   ASSERT_EQ(device->Start(), MMSYSERR_NOERROR);
   source->Push({1, 2, 3, 4, 5, 6, 7, 8, 9});
   ASSERT_TRUE(WaitForMessages(3));  // open and two full buffers
+  // The ninth byte is in the third buffer once the device waits for more.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!source->ReaderWaiting() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
   ASSERT_EQ(device->Reset(), MMSYSERR_NOERROR);
   ASSERT_EQ(device->Close(), MMSYSERR_NOERROR);
 
