@@ -44,7 +44,7 @@ class FrameOutput : public ::testing::Test {
 TEST_F(FrameOutput, RegisteringTwiceKeepsOneFormatOfEachName) {
   ASSERT_TRUE(RegisterFrameOutputDevice());
   const std::vector<std::string> names = EngineOutputFormatNames();
-  for (const std::string& name : {"rawh263", "rawh264", "rawmjpeg", "rawyuv", "rawrgb"})
+  for (const char* name : {"rawh263", "rawh264", "rawmjpeg", "rawyuv", "rawrgb"})
     EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
   EXPECT_THAT(FrameOutputFormatNames(),
               ::testing::ElementsAre("rawh263", "rawh264", "rawmjpeg", "rawyuv", "rawrgb"));
