@@ -54,8 +54,7 @@ CaptureSession::CaptureSession(TF_main& window)
                 [&window](const QString& number) { window.e_index->setText(number); }}),
       hook_({&window.BitmapMutex, &window.FrameBitmap, &window.WatermarkBitmap, &window.Recording,
              &window.SnapshotRequested, &window.FrameCount, &window.ConnectTick, &window.RecordStartTick},
-            snapshots_, pictureNumber_, mailbox_),
-      previewStatusText_(window.IdleStatusText()) {
+            snapshots_, pictureNumber_, mailbox_) {
   encoder_.OnVideoOutputHook = [this](TFFEncoder*, PHookInfo info) { hook_.ProcessFrame(*info); };
   connect(&window_, &TF_main::HookInputsChanged, this, &CaptureSession::PublishHookSnapshot);
   // Only the user's typing sets the number; the hook's own updates come back as setText.
@@ -103,10 +102,10 @@ void CaptureSession::StopRecording() {
     const uint32_t seconds = ElapsedSeconds(MillisecondTick(), window_.RecordStartTick);
     CloseSession();
     // The preview keeps showing how long the recording was, until the device is closed.
-    previewStatusText_ = QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds);
+    recordingEndText_ = QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds);
     ConnectSession();
     window_.SetSessionButtons(SessionButtonState::Previewing);
-    window_.SetStatusText(previewStatusText_);
+    window_.SetStatusText(recordingEndText_);
     RestoreRecordingSource();
   });
 }
@@ -117,9 +116,9 @@ void CaptureSession::CloseSession() {
   window_.SetSessionButtons(SessionButtonState::Idle);
   encoder_.StopTasks(true);
   mailbox_.DropPendingUpdates();
-  previewStatusText_ = window_.IdleStatusText();
+  recordingEndText_.clear();
   PublishHookSnapshot();
-  window_.SetStatusText(previewStatusText_);
+  window_.SetStatusText(window_.IdleStatusText());
   window_.Label4->clear();
   AllowScreenSaver(true);
 }
@@ -242,7 +241,7 @@ void CaptureSession::LoadSessionPictures() {
 
 void CaptureSession::PublishHookSnapshot() {
   HookSnapshot snapshot;
-  snapshot.PreviewStatusText = previewStatusText_;
+  snapshot.PreviewStatusText = recordingEndText_.isEmpty() ? window_.IdleStatusText() : recordingEndText_;
   snapshot.UsePhotoFrame = window_.N29->isChecked();
   snapshot.PictureWatermark = window_.chk1->isChecked();
   snapshot.WatermarkFile = window_.RzButtonEdit1->text();

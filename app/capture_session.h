@@ -55,7 +55,7 @@ class CaptureSession : public QObject {
   StillPictureNumber pictureNumber_;
   HookWindowMailbox mailbox_;
   FrameHook hook_;
-  // What the status bar shows while previewing: the idle text, or the length of the recording
-  // that just ended.
-  QString previewStatusText_;
+  // The length of the recording that just ended, which the status bar keeps showing during the
+  // preview after it instead of the idle text; empty otherwise.
+  QString recordingEndText_;
 };

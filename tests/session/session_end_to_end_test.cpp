@@ -182,6 +182,8 @@ TEST_F(SessionEndToEnd, PreviewStartsByItselfWithThePhotoFrameAndCounts) {
   ASSERT_TRUE(WaitFor([&] { return window_->FrameCount > firstCount + 10; }, 10'000));
   const QString shown = window_->Label4->text();
   EXPECT_TRUE(shown.contains(QStringLiteral(" 图片个数:"))) << shown.toStdString();
+  EXPECT_FALSE(window_->IdleStatusText().isEmpty());
+  EXPECT_EQ(window_->StatusText(), window_->IdleStatusText());
 
   const QImage preview = window_->PreviewPicture();
   ASSERT_EQ(preview.size(), QSize(640, 480));
