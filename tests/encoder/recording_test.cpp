@@ -62,24 +62,42 @@ TEST_P(ContainerRecording, ThreeSecondsDecodeWithPictureAndSoundInStep) {
 INSTANTIATE_TEST_SUITE_P(Containers, ContainerRecording, ::testing::ValuesIn(kContainers),
                          [](const auto& info) { return info.param.extension; });
 
-// The hook paints a white square; the square must be in the recorded frames.
-class HookMarker : public ::testing::TestWithParam<int> {};
+// The hook paints a white and a black square, or replaces the bitmap by a white one of another
+// size and format; what the recorded frames hold must follow, unless the hook turns CopyBack off.
+enum class HookAction { Paint, PaintWithoutCopyBack, Replace };
 
-TEST_P(HookMarker, WhatTheHookDrawsIsRecorded) {
-  const int bits = GetParam();
+struct HookCase {
+  const char* name;
+  int bits;
+  HookAction action;
+};
+
+void PrintTo(const HookCase& hookCase, std::ostream* out) { *out << hookCase.name; }
+
+class HookMarker : public ::testing::TestWithParam<HookCase> {};
+
+TEST_P(HookMarker, TheRecordingHoldsWhatTheHookLeft) {
+  const HookCase& hookCase = GetParam();
   TempFolder folder;
   const auto file = folder.Path() / "marked.avi";
   TFFEncoder encoder;
   std::atomic<int> wrongFormat{0};
   encoder.OnVideoOutputHook = [&](TFFEncoder*, PHookInfo info) {
-    const auto expected = bits == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888;
+    const auto expected = hookCase.bits == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888;
     if (info->Bitmap.format() != expected || info->Bitmap.width() != 320) ++wrongFormat;
+    if (hookCase.action == HookAction::Replace) {
+      info->Bitmap = QImage(160, 120, QImage::Format_ARGB32);
+      info->Bitmap.fill(Qt::white);
+      return;
+    }
     QPainter painter(&info->Bitmap);
     painter.fillRect(0, 0, 64, 64, Qt::white);
     painter.fillRect(64, 0, 64, 64, Qt::black);
+    info->CopyBack = hookCase.action == HookAction::Paint;
   };
-  const int task = SetUpRecording(
-      encoder, file.string(), " -c:a aac -s 320x240 -qscale 2  -c:v mpeg4 -r 1000/40", 1, bits);
+  const int task = SetUpRecording(encoder, file.string(),
+                                  " -c:a aac -s 320x240 -qscale 2  -c:v mpeg4 -r 1000/40", 1,
+                                  hookCase.bits);
   ASSERT_GE(task, 0) << encoder.LastErrorText();
   encoder.StartTask(task);
   ASSERT_TRUE(WaitUntilIdle(encoder, 60));
@@ -88,11 +106,33 @@ TEST_P(HookMarker, WhatTheHookDrawsIsRecorded) {
 
   const QImage picture = DecodedPicture(file, 10);
   ASSERT_FALSE(picture.isNull());
-  EXPECT_GT(qGray(picture.pixel(32, 32)), 230);
-  EXPECT_LT(qGray(picture.pixel(96, 32)), 25);
+  const int white = qGray(picture.pixel(32, 32));
+  const int black = qGray(picture.pixel(96, 32));
+  switch (hookCase.action) {
+    case HookAction::Paint:
+      EXPECT_GT(white, 230);
+      EXPECT_LT(black, 25);
+      break;
+    case HookAction::PaintWithoutCopyBack:
+      EXPECT_FALSE(white > 230 && black < 25) << "the marker reached the file";
+      break;
+    case HookAction::Replace:
+      EXPECT_GT(white, 230);
+      EXPECT_GT(black, 230);
+      EXPECT_GT(qGray(picture.pixel(300, 220)), 230);
+      break;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(BitsPerPixel, HookMarker, ::testing::Values(24, 32));
+const HookCase kHookCases[] = {
+    {"paint24", 24, HookAction::Paint},
+    {"paint32", 32, HookAction::Paint},
+    {"noCopyBack24", 24, HookAction::PaintWithoutCopyBack},
+    {"replace32", 32, HookAction::Replace},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hooks, HookMarker, ::testing::ValuesIn(kHookCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StopTasks, StoppingARecordingMidwayLeavesAPlayableFile) {
   TempFolder folder;
