@@ -42,18 +42,18 @@ std::vector<std::pair<int, std::string>> VideoNodes() {
   return nodes;
 }
 
-// The card name of a node that can capture video; empty when it cannot.
-std::string CaptureCardName(const std::string& node) {
+// The card name of a node that can capture video (which may be empty); nothing when it cannot.
+std::optional<std::string> CaptureCardName(const std::string& node) {
   const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
+  if (fd < 0) return std::nullopt;
   v4l2_capability caps{};
   const bool answered = ioctl(fd, VIDIOC_QUERYCAP, &caps) == 0;
   close(fd);
-  if (!answered) return {};
+  if (!answered) return std::nullopt;
   // A multi-function device lists everything in capabilities; this node's own part is device_caps.
   const __u32 nodeCaps =
       (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
-  if (!(nodeCaps & V4L2_CAP_VIDEO_CAPTURE)) return {};
+  if (!(nodeCaps & V4L2_CAP_VIDEO_CAPTURE)) return std::nullopt;
   return std::string(reinterpret_cast<const char*>(caps.card),
                      strnlen(reinterpret_cast<const char*>(caps.card), sizeof caps.card));
 }
@@ -61,8 +61,7 @@ std::string CaptureCardName(const std::string& node) {
 std::vector<VideoCaptureDevice> RealVideoDevices() {
   std::vector<VideoCaptureDevice> devices;
   for (const auto& [number, node] : VideoNodes()) {
-    std::string card = CaptureCardName(node);
-    if (!card.empty()) devices.push_back({std::move(card), node, false});
+    if (auto card = CaptureCardName(node)) devices.push_back({std::move(*card), node, false});
   }
   return devices;
 }

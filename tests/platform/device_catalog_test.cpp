@@ -20,7 +20,6 @@ void ExpectOnlyRealDevices(const DeviceCatalog& catalog, size_t from) {
   for (size_t i = from; i < catalog.Video.size(); ++i) {
     EXPECT_FALSE(catalog.Video[i].IsTestDevice);
     EXPECT_EQ(catalog.Video[i].NodePath.rfind("/dev/video", 0), 0u) << catalog.Video[i].NodePath;
-    EXPECT_FALSE(catalog.Video[i].CardName.empty());
   }
   for (size_t i = from; i < catalog.Audio.size(); ++i) {
     EXPECT_FALSE(catalog.Audio[i].IsTestDevice);
