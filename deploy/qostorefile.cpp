@@ -64,6 +64,7 @@ void InflateStoredData(const QByteArray& stored, QIODevice& out, const QString& 
   while (rc != Z_STREAM_END) {
     if (stream.avail_in == 0) {
       const uint64_t left = inputSize - consumed;
+      // The data ends before the stream does.
       if (left == 0) RaiseZlibError(path, QString::fromLatin1(zError(Z_BUF_ERROR)));
       stream.next_in = const_cast<Bytef*>(input + consumed);
       stream.avail_in = uInt(std::min<uint64_t>(left, UINT32_MAX));
@@ -72,10 +73,8 @@ void InflateStoredData(const QByteArray& stored, QIODevice& out, const QString& 
     stream.next_out = chunk.data();
     stream.avail_out = uInt(chunk.size());
     rc = inflate(&stream, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END) {
-      // Z_BUF_ERROR here means the data ended in the middle of the stream.
+    if (rc != Z_OK && rc != Z_STREAM_END)
       RaiseZlibError(path, QString::fromLatin1(stream.msg ? stream.msg : zError(rc)));
-    }
     const uint64_t got = chunk.size() - stream.avail_out;
     produced += got;
     if (produced > expected)
