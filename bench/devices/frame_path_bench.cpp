@@ -3,6 +3,7 @@
 
 #include "devices/vfwcapture.h"
 #include "platform/sim/scripted_capture_driver.h"
+#include "platform/sim/test_pattern_picture.h"
 #include "tests/devices/device_test_support.h"
 
 #include <benchmark/benchmark.h>
@@ -55,6 +56,19 @@ void CallbackQueueAndRead(benchmark::State& state) {
 }
 BENCHMARK(CallbackQueueAndRead)->Unit(benchmark::kMicrosecond);
 
+// The test camera must draw a 1920x1080 frame well within the 33 ms of a 30 fps frame.
+void TestCameraFrame(benchmark::State& state) {
+  const TestPatternPicture picture(Width, Height);
+  std::vector<uint8_t> frame(FrameBytes);
+  uint32_t number = 0;
+  for (auto _ : state) {
+    picture.Draw(frame.data(), number, number * 33);
+    ++number;
+    benchmark::DoNotOptimize(frame.data());
+  }
+}
+BENCHMARK(TestCameraFrame)->Unit(benchmark::kMicrosecond);
+
 // Keeps the time per frame of every benchmark so that the ratio can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -80,6 +94,11 @@ int main(int argc, char** argv) {
   if (copy != reporter.microseconds.end() && path != reporter.microseconds.end()) {
     std::printf("1920x1080 BGR24 frame: capture path %.1f us, plain copy %.1f us, ratio %.2f\n",
                 path->second, copy->second, path->second / copy->second);
+  }
+  const auto camera = reporter.microseconds.find("TestCameraFrame");
+  if (camera != reporter.microseconds.end()) {
+    std::printf("test camera 1920x1080 frame: %.1f us, %.1f %% of a 30 fps frame interval\n",
+                camera->second, camera->second / 33333.0 * 100);
   }
   benchmark::Shutdown();
   return 0;

@@ -1,5 +1,7 @@
 #include "platform/linux/v4l2_capture_driver.h"
 
+#include "platform/linux/v4l2_pixel_formats.h"
+
 #include <linux/videodev2.h>
 
 #include <fcntl.h>
@@ -34,49 +36,6 @@ int OpenNode(const std::string& nodePath) {
 
 uint32_t DeviceCaps(const v4l2_capability& caps) {
   return caps.capabilities & V4L2_CAP_DEVICE_CAPS ? caps.device_caps : caps.capabilities;
-}
-
-// A V4L2 pixel format as the bitmap header's compression and bit count.
-struct HeaderFormat {
-  uint32_t compression;
-  uint16_t bitCount;
-  bool swapRedBlue;
-};
-
-HeaderFormat ToHeaderFormat(uint32_t pixelFormat) {
-  switch (pixelFormat) {
-    case V4L2_PIX_FMT_YUYV: return {MakeFourCC('Y', 'U', 'Y', '2'), 16, false};
-    case V4L2_PIX_FMT_UYVY: return {MakeFourCC('U', 'Y', 'V', 'Y'), 16, false};
-    case V4L2_PIX_FMT_YUV420: return {MakeFourCC('I', '4', '2', '0'), 12, false};
-    case V4L2_PIX_FMT_MJPEG:
-    case V4L2_PIX_FMT_JPEG: return {MakeFourCC('M', 'J', 'P', 'G'), 24, false};
-    case V4L2_PIX_FMT_BGR24: return {BI_RGB, 24, false};
-    case V4L2_PIX_FMT_RGB24: return {BI_RGB, 24, true};
-    case V4L2_PIX_FMT_BGR32:
-    case V4L2_PIX_FMT_XBGR32:
-    case V4L2_PIX_FMT_ABGR32: return {BI_RGB, 32, false};
-    case V4L2_PIX_FMT_RGB555: return {BI_RGB, 16, false};
-    // Other four-character codes (H264, dvsd ...) mean the same thing in both worlds.
-    default: return {pixelFormat, 0, false};
-  }
-}
-
-// The V4L2 pixel formats that deliver a header's compression, best first.
-std::vector<uint32_t> ToPixelFormats(const BITMAPINFOHEADER& header) {
-  if (header.biCompression == BI_RGB) {
-    switch (header.biBitCount) {
-      case 24: return {V4L2_PIX_FMT_BGR24, V4L2_PIX_FMT_RGB24};
-      case 32: return {V4L2_PIX_FMT_XBGR32, V4L2_PIX_FMT_BGR32, V4L2_PIX_FMT_ABGR32};
-      case 16: return {V4L2_PIX_FMT_RGB555};
-      default: return {};
-    }
-  }
-  switch (header.biCompression) {
-    case MakeFourCC('Y', 'U', 'Y', '2'): return {V4L2_PIX_FMT_YUYV};
-    case MakeFourCC('I', '4', '2', '0'): return {V4L2_PIX_FMT_YUV420};
-    case MakeFourCC('M', 'J', 'P', 'G'): return {V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_JPEG};
-    default: return {header.biCompression};
-  }
 }
 
 // Bytes of one packed row, or 0 for planar and compressed formats.
@@ -139,7 +98,7 @@ bool V4l2CaptureDriver::ReadCurrentFormat() {
   format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   if (Ioctl(fd_, VIDIOC_G_FMT, &format) != 0) return false;
   const v4l2_pix_format& pix = format.fmt.pix;
-  const HeaderFormat headerFormat = ToHeaderFormat(pix.pixelformat);
+  const V4l2HeaderFormat headerFormat = V4l2ToHeaderFormat(pix.pixelformat);
   header_ = BITMAPINFOHEADER{};
   header_.biWidth = static_cast<int32_t>(pix.width);
   header_.biHeight = static_cast<int32_t>(pix.height);
@@ -153,7 +112,7 @@ bool V4l2CaptureDriver::ReadCurrentFormat() {
 
 bool V4l2CaptureDriver::AcceptFormat(BITMAPINFOHEADER& header) {
   if (thread_.joinable()) return false;
-  for (const uint32_t pixelFormat : ToPixelFormats(header)) {
+  for (const uint32_t pixelFormat : HeaderToV4l2Formats(header)) {
     v4l2_format format{};
     format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     format.fmt.pix.width = static_cast<uint32_t>(header.biWidth);
@@ -168,7 +127,7 @@ bool V4l2CaptureDriver::AcceptFormat(BITMAPINFOHEADER& header) {
       continue;
     }
     pixelFormat_ = pixelFormat;
-    swapRedBlue_ = ToHeaderFormat(pixelFormat).swapRedBlue;
+    swapRedBlue_ = V4l2ToHeaderFormat(pixelFormat).swapRedBlue;
     const uint32_t rowBytes = PackedRowBytes(header);
     header.biSizeImage = rowBytes ? rowBytes * static_cast<uint32_t>(header.biHeight)
                                   : format.fmt.pix.sizeimage;

@@ -1,6 +1,5 @@
 // Recordings through the engine with the capture inputs, checked by decoding the file.
 
-#include "devices/register_devices.h"
 #include "encoder/ffencoder.h"
 #include "platform/sim/scripted_capture_driver.h"
 #include "platform/sim/scripted_wave_in.h"
@@ -31,8 +30,9 @@ class RecordingTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(encoder.LoadLibraries("")) << encoder.LastErrorText();
-    devices::RegisterVFWCaptureDevice();
-    devices::RegisterWaveCaptureDevice();
+    // Through the front, as the capture session registers them.
+    ASSERT_TRUE(RegisterVFWCaptureDevice());
+    ASSERT_TRUE(RegisterWaveCaptureDevice());
   }
 
   // Starts a task of the video input, the sound input (device -1) and the mp4 output.
