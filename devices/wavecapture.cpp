@@ -18,7 +18,6 @@ extern "C" {
 #include <chrono>
 #include <climits>
 #include <cstddef>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -41,6 +40,12 @@ void LogWaveError(WaveCaptureContext* record, MMRESULT code) {
   av_log(LogContext(record), AV_LOG_ERROR, "%s\n", WaveErrorText(code).c_str());
 }
 
+// The device stops delivering; a waiting reader wakes and sees the end.
+void GiveUp(WaveCaptureContext* record) {
+  Stopped(record).store(1);
+  record->PacketQueue->SetEvent();
+}
+
 bool AddNextBuffer(WaveCaptureContext* record) {
   if (!record->WaveInHandle) {
     av_log(LogContext(record), AV_LOG_DEBUG, "WaveHandle is invalid.\n");
@@ -49,7 +54,7 @@ bool AddNextBuffer(WaveCaptureContext* record) {
   const MMRESULT result = record->WaveInHandle->AddBuffer(&record->Headers[record->CurrentBuffer]);
   if (result != MMSYSERR_NOERROR) {
     LogWaveError(record, result);
-    Stopped(record).store(1);
+    GiveUp(record);
     return false;
   }
   record->CurrentBuffer = 1 - record->CurrentBuffer;
@@ -81,8 +86,7 @@ void QueueRecordedSound(WaveCaptureContext* record, const WAVEHDR& header) {
       break;
   }
   // Out of memory: the device gets no buffer back and so stops delivering.
-  Stopped(record).store(1);
-  record->PacketQueue->SetEvent();
+  GiveUp(record);
 }
 
 void OnWaveInMessage(WaveCaptureContext* record, WaveInMessage message, WAVEHDR* header) {
@@ -93,9 +97,7 @@ void OnWaveInMessage(WaveCaptureContext* record, WaveInMessage message, WAVEHDR*
       return;
     case WaveInMessage::Close:
       av_log(LogContext(record), AV_LOG_INFO, "waveIn device closed.\n");
-      Stopped(record).store(1);
-      // Wake a waiting reader so it sees the end at once.
-      record->PacketQueue->SetEvent();
+      GiveUp(record);
       return;
     case WaveInMessage::Data:
       if (header->dwBytesRecorded == 0) {
