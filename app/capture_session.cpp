@@ -62,7 +62,11 @@ CaptureSession::CaptureSession(TF_main& window)
   PublishHookSnapshot();
 }
 
-CaptureSession::~CaptureSession() { encoder_.StopTasks(true); }
+CaptureSession::~CaptureSession() {
+  // Parts of the window are already gone: a frame still on its way must not reach them.
+  mailbox_.DisconnectWindow();
+  encoder_.StopTasks(true);
+}
 
 void CaptureSession::ReportErrors(const std::function<void()>& handler) {
   try {

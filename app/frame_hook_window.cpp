@@ -57,6 +57,12 @@ void HookWindowMailbox::DropPendingUpdates() {
   pending_->preview.reset();
 }
 
+void HookWindowMailbox::DisconnectWindow() {
+  DropPendingUpdates();
+  // Deliveries read the targets on the window's thread only, as this does.
+  pending_->targets = HookWindowTargets();
+}
+
 void HookWindowMailbox::ScheduleDelivery() {
   {
     std::lock_guard lock(pending_->mutex);

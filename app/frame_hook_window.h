@@ -32,6 +32,8 @@ class HookWindowMailbox {
   // Window thread, once a session has ended: status texts and a preview still waiting for
   // delivery are forgotten, so they cannot overwrite what the window shows next.
   void DropPendingUpdates();
+  // Window thread, when the window goes away: nothing is delivered to it from now on.
+  void DisconnectWindow();
 
  private:
   struct Pending;

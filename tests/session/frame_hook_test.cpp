@@ -123,6 +123,19 @@ TEST_F(FrameHookTest, UpdatesOfAnEndedSessionAreDropped) {
   EXPECT_TRUE(shownPreview.isNull());
 }
 
+TEST_F(FrameHookTest, NothingReachesADisconnectedWindow) {
+  RunFrame();
+  pictureNumber.Set("5");
+  snapshotRequested = true;
+  RunFrame();
+  mailbox.DisconnectWindow();
+  RunFrame();
+  DeliverToWindow();
+  EXPECT_EQ(statusDeliveries, 0);
+  EXPECT_TRUE(shownPreview.isNull());
+  EXPECT_TRUE(shownNumbers.isEmpty());
+}
+
 TEST_F(FrameHookTest, PhotoFrameIsStretchedToTheFrameAndLetsTheVideoThroughItsWhite) {
   HookSnapshot withFrame = base;
   withFrame.UsePhotoFrame = true;

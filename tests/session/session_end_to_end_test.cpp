@@ -162,6 +162,20 @@ class SessionEndToEnd : public ::testing::Test {
 
   QString RecordingFile() const { return window_->E_avi->text() + "." + window_->cb_file->currentText(); }
 
+  void PutOldFileAtRecordingPath(const QByteArray& content) {
+    QDir().mkpath(home_->path() + "/QoRecord");
+    QFile old(RecordingFile());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(content);
+  }
+
+  void ExpectCompleteRecordingOfAtLeastOneSecond() {
+    double duration = 0;
+    Probe(RecordingFile(), &duration);
+    EXPECT_GT(duration, 0.8);
+    EXPECT_EQ(DecodeErrors(RecordingFile()), QString());
+  }
+
   static QTemporaryDir* home_;
   QTemporaryDir settings_;
   QStringList messages_;
@@ -329,37 +343,23 @@ TEST_F(SessionEndToEnd, ClosingTheWindowWhileRecordingLeavesACompleteFile) {
   window_->B_avi_start->click();
   RunEventsFor(1'500);
   window_->close();
-  double duration = 0;
-  Probe(RecordingFile(), &duration);
-  EXPECT_GT(duration, 0.8);
-  EXPECT_EQ(DecodeErrors(RecordingFile()), QString());
+  ExpectCompleteRecordingOfAtLeastOneSecond();
 }
 
 TEST_F(SessionEndToEnd, AnExistingOutputFileIsReplaced) {
   StartPreview();
-  QDir().mkpath(home_->path() + "/QoRecord");
-  QFile old(RecordingFile());
-  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-  old.write("an old recording");
-  old.close();
+  PutOldFileAtRecordingPath("an old recording");
 
   window_->B_avi_start->click();
   RunEventsFor(1'200);
   window_->b_avi_stop->click();
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
-  double duration = 0;
-  Probe(RecordingFile(), &duration);
-  EXPECT_GT(duration, 0.8);
-  EXPECT_EQ(DecodeErrors(RecordingFile()), QString());
+  ExpectCompleteRecordingOfAtLeastOneSecond();
 }
 
 TEST_F(SessionEndToEnd, AnOutputThatCannotBeRemovedIsReportedAndKept) {
   StartPreview();
-  QDir().mkpath(home_->path() + "/QoRecord");
-  QFile old(RecordingFile());
-  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-  old.write("kept");
-  old.close();
+  PutOldFileAtRecordingPath("kept");
   UndeletableFile guard(RecordingFile());
   if (!guard.applied()) GTEST_SKIP() << "this file system or user cannot make a file undeletable";
 
