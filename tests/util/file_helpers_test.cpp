@@ -1,4 +1,4 @@
-#include "test_text.h"
+#include "test_support.h"
 #include "util/errors.h"
 #include "util/file_helpers.h"
 
@@ -12,12 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
 
 struct SplitCase {
   const char* path;

@@ -1,4 +1,4 @@
-#include "test_text.h"
+#include "test_support.h"
 #include "util/ini_file.h"
 
 #include <QFile>
@@ -10,15 +10,8 @@ namespace {
 
 class Ini : public ::testing::Test {
  protected:
-  void Write(const QByteArray& bytes) {
-    QFile file(path_);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
-  QByteArray Read() const {
-    QFile file(path_);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  void Write(const QByteArray& bytes) { WriteFile(path_, bytes); }
+  QByteArray Read() const { return ReadFile(path_); }
   QTemporaryDir dir_;
   QString path_ = dir_.filePath("Vexlo.ini");
 };

@@ -1,4 +1,4 @@
-#include "test_text.h"
+#include "test_support.h"
 #include "util/file_helpers.h"
 #include "util/module_lifecycle.h"
 

@@ -1,4 +1,4 @@
-#include "test_text.h"
+#include "test_support.h"
 #include "util/errors.h"
 #include "util/pictures.h"
 
@@ -17,12 +17,6 @@
 #include <zlib.h>
 
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
 
 QImage Noise(int width, int height, quint32 seed) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -208,9 +202,7 @@ TEST_F(SaveJpeg, QualityDecidesHowMuchDetailIsKept) {
   const auto saved = [&](int quality) {
     const QString path = Path(QString("q%1.jpg").arg(quality));
     SaveBitmapAsJpeg(frame, path, quality);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
+    return ReadFile(path);
   };
   qsizetype previous = 0;
   for (int quality : {1, 10, 50, 80, 100}) {

@@ -1,4 +1,4 @@
-#include "test_text.h"
+#include "test_support.h"
 #include "test_form.h"
 #include "util/errors.h"
 #include "util/placement.h"
@@ -21,11 +21,7 @@ constexpr int kSkipTag = 1;
 
 class Placement : public ::testing::Test {
  protected:
-  void WriteFile(const QByteArray& bytes) {
-    QFile file(path_);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
+  void Write(const QByteArray& bytes) { WriteFile(path_, bytes); }
   QSet<QString> KeysOf(const QString& section) const {
     QSettings ini(path_, QSettings::IniFormat);
     ini.beginGroup(section);
@@ -100,7 +96,7 @@ TEST_F(Placement, FirstRunKeepsValuesAndSelectsTheFirstListItem) {
 }
 
 TEST_F(Placement, SavingKeepsOtherSectionsAndKeys) {
-  WriteFile("[image]\nframe_file=/tmp/frame.bmp\n[F_test]\nN29=0\nE_text=old\n");
+  Write("[image]\nframe_file=/tmp/frame.bmp\n[F_test]\nN29=0\nE_text=old\n");
   TestForm form;
   form.edit->setText("new");
   ASSERT_TRUE(SaveFormPlacement(&form.form, path_, kSkipTag));
@@ -110,7 +106,7 @@ TEST_F(Placement, SavingKeepsOtherSectionsAndKeys) {
 }
 
 TEST_F(Placement, TaggedControlsKeepTheirValue) {
-  WriteFile("[F_test]\nE_skip=older value\nE_text=restored\n");
+  Write("[F_test]\nE_skip=older value\nE_text=restored\n");
   TestForm form;
   form.skipped->setText("current");
   RestoreFormPlacement(&form.form, path_, false, false, kSkipTag);
@@ -138,10 +134,7 @@ class OddValues : public ::testing::TestWithParam<StoredValue> {};
 TEST_P(OddValues, AreClampedOrIgnored) {
   QTemporaryDir dir;
   const QString path = dir.filePath("p.ini");
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(QByteArray("[F_test]\n") + GetParam().key + "=" + GetParam().text + "\n");
-  file.close();
+  WriteFile(path, QByteArray("[F_test]\n") + GetParam().key + "=" + GetParam().text + "\n");
   TestForm form;
   RestoreFormPlacement(&form.form, path, false, false, kSkipTag);
   EXPECT_EQ(GetParam().read(form), GetParam().expected);
@@ -166,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Placement, PasswordEditKeepsItsTextWhenTheStoredOneIsNotScrambled) {
   for (const char* stored : {"not hex at all", "ABC", "   "}) {
-    WriteFile(QByteArray("[F_test]\nP_pass=") + stored + "\n");
+    Write(QByteArray("[F_test]\nP_pass=") + stored + "\n");
     TestForm form;
     form.password->setText("current");
     RestoreFormPlacement(&form.form, path_, false, false, kSkipTag);
@@ -179,7 +172,7 @@ TEST_F(Placement, BrokenFilesNeverStopTheProgram) {
   for (int i = 0; i < 8192; ++i) garbage.append(char((i * 97 + 13) & 0xFF));
   for (const QByteArray& content :
        {garbage, WithZeros("[F_test\nE_text\n=1\n[[F_test]]\nse==7\n\0\0\0")}) {
-    WriteFile(content);
+    Write(content);
     TestForm form;
     SetFirstValues(form);
     RestoreFormPlacement(&form.form, path_, true, false, kSkipTag);
@@ -222,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Placement, RestoringThePositionUsesStoredBoundsWithinTheWorkArea) {
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  WriteFile(QString("[F_test]\nleft=%1\ntop=%2\nwidth=50\nheight=%3\n")
+  Write(QString("[F_test]\nleft=%1\ntop=%2\nwidth=50\nheight=%3\n")
                 .arg(area.x() + 5000).arg(area.y() + 7).arg(area.height() + 5000).toUtf8());
   TestForm form;
   form.form.setGeometry(area.x() + 3, area.y() + 4, 300, 200);
