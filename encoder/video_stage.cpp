@@ -60,7 +60,8 @@ bool VideoStage::Open(const VideoStageSettings& settings, AVDictionary** codecOp
         context->time_base = rate;
         context->framerate = settings.frameRate;
         context->sample_aspect_ratio = AVRational{1, 1};
-        context->thread_count = 0;  // as many as the machine has
+        // One thread per encoder: libavcodec's slice threads race inside the mpeg4 encoder.
+        context->thread_count = 1;
         if (settings.quality) {
           context->flags |= AV_CODEC_FLAG_QSCALE;
           context->global_quality = static_cast<int>(std::lround(FF_QP2LAMBDA * *settings.quality));

@@ -153,7 +153,7 @@ TEST(StopTasks, StoppingARecordingMidwayLeavesAPlayableFile) {
 
 // The hook waits for the window's thread, as a hook that hands its picture over does; a stop that
 // did not serve that thread's events meanwhile would never return.
-TEST(StopTasks, ServesTheCallingThreadsEventsWhileItWaits) {
+TEST(StopTasks, ServesTheCallingThreadsQtEventsWhileItWaits) {
   int argc = 1;
   char name[] = "encoder_tests";
   char* argv[] = {name, nullptr};
