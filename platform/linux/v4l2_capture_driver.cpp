@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -106,6 +107,7 @@ bool V4l2CaptureDriver::ReadCurrentFormat() {
   header_.biCompression = headerFormat.compression;
   header_.biSizeImage = pix.sizeimage;
   pixelFormat_ = pix.pixelformat;
+  bytesPerLine_ = pix.bytesperline;
   swapRedBlue_ = headerFormat.swapRedBlue;
   return true;
 }
@@ -127,6 +129,7 @@ bool V4l2CaptureDriver::AcceptFormat(BITMAPINFOHEADER& header) {
       continue;
     }
     pixelFormat_ = pixelFormat;
+    bytesPerLine_ = format.fmt.pix.bytesperline;
     swapRedBlue_ = V4l2ToHeaderFormat(pixelFormat).swapRedBlue;
     const uint32_t rowBytes = PackedRowBytes(header);
     header.biSizeImage = rowBytes ? rowBytes * static_cast<uint32_t>(header.biHeight)
@@ -194,11 +197,10 @@ void V4l2CaptureDriver::DeliverBuffer(unsigned index, uint32_t bytesUsed, uint32
   const auto* data = static_cast<const uint8_t*>(buffers_[index].start);
   const uint32_t rowBytes = PackedRowBytes(header_);
   const uint32_t height = static_cast<uint32_t>(header_.biHeight);
-  uint32_t stride = rowBytes;
-  if (rowBytes && height) stride = bytesUsed / height;
+  const uint32_t stride = std::max(bytesPerLine_, rowBytes);
 
   // Frames go out as the header describes them: rows without padding, blue before red.
-  if (rowBytes && (stride > rowBytes || swapRedBlue_) && stride >= rowBytes) {
+  if (rowBytes && (stride > rowBytes || swapRedBlue_) && bytesUsed >= stride * (height - 1) + rowBytes) {
     converted_.resize(static_cast<size_t>(rowBytes) * height);
     for (uint32_t row = 0; row < height; ++row) {
       uint8_t* target = converted_.data() + static_cast<size_t>(row) * rowBytes;

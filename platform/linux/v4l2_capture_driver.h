@@ -42,6 +42,7 @@ class V4l2CaptureDriver : public CaptureDriverBase {
   int fd_;
   int wakeFd_;                // eventfd that ends the capture thread
   uint32_t pixelFormat_ = 0;  // the node's V4L2 pixel format
+  uint32_t bytesPerLine_ = 0; // the node's row stride, padding included
   bool swapRedBlue_ = false;  // RGB24 frames are turned into the BGR order of the header
   std::vector<MappedBuffer> buffers_;
   std::vector<uint8_t> converted_;
