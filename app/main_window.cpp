@@ -161,7 +161,7 @@ QWidget* TF_main::BuildTopBar() {
   Label2 = Caption(QStringLiteral("图片路径"), "Label2", Panel2);
   E_bmp = Named(new QLineEdit(QDir::homePath() + QStringLiteral("/QoImage/"), Panel2), "E_bmp");
   E_bmp->setMaxLength(100);
-  E_bmp->setMinimumWidth(150);
+  E_bmp->setMinimumWidth(80);
   e_index = Named(new QLineEdit(QStringLiteral("001"), Panel2), "e_index");
   e_index->setMaxLength(3);
   e_index->setFixedWidth(40);
@@ -171,7 +171,7 @@ QWidget* TF_main::BuildTopBar() {
   cb_bmp->setCurrentIndex(0);
   Label3 = Caption(QStringLiteral("录像路径"), "Label3", Panel2);
   E_avi = Named(new QLineEdit(QDir::homePath() + QStringLiteral("/QoRecord/default"), Panel2), "E_avi");
-  E_avi->setMinimumWidth(180);
+  E_avi->setMinimumWidth(100);
   Label8 = Caption(QStringLiteral("."), "Label8", Panel2);
   cb_file = Named(new QComboBox(Panel2), "cb_file");
   cb_file->addItems({QStringLiteral("mp4"), QStringLiteral("avi"), QStringLiteral("flv"), QStringLiteral("swf")});
@@ -209,7 +209,7 @@ QWidget* TF_main::BuildClientArea() {
 
   pnl1 = Named(new QFrame(content), "pnl1");
   pnl1->setCursor(Qt::CrossCursor);
-  pnl1->setMinimumSize(320, 240);
+  pnl1->setMinimumSize(200, 150);
   auto* pictureBox = new QVBoxLayout(pnl1);
   pictureBox->setContentsMargins(0, 0, 0, 0);
   img1 = Named(new QLabel(pnl1), "img1");
@@ -240,8 +240,14 @@ QWidget* TF_main::BuildSidePanel() {
 
   pgc1 = Named(new QTabWidget(Panel1), "pgc1");
   pgc1->setTabPosition(QTabWidget::West);
-  pgc1->addTab(BuildPictureWatermarkTab(), QStringLiteral("图片水印"));
-  pgc1->addTab(BuildTextWatermarkTab(), QStringLiteral("文字水印"));
+  ts1 = BuildWatermarkTab({"ts1", "chk1", QStringLiteral("图片水印"), "rg1", QStringLiteral("图片水印位置"), "Label1",
+                           QStringLiteral("图片路径"), "RzButtonEdit1"},
+                          chk1, rg1, Label1, RzButtonEdit1);
+  ts2 = BuildWatermarkTab({"ts2", "chk2", QStringLiteral("文字水印"), "rg3", QStringLiteral("文字水印位置"), "Label5",
+                           QStringLiteral("文字内容"), "RzButtonEdit2"},
+                          chk2, rg3, Label5, RzButtonEdit2);
+  pgc1->addTab(ts1, QStringLiteral("图片水印"));
+  pgc1->addTab(ts2, QStringLiteral("文字水印"));
 
   B_bmp = Button(QStringLiteral("捕作图片"), "B_bmp", false, Panel1);
   B_avi_start = Button(QStringLiteral("开始录像"), "B_avi_start", false, Panel1);
@@ -302,36 +308,22 @@ QWidget* TF_main::BuildSoundTab() {
   return TabSheet2;
 }
 
-QWidget* TF_main::BuildPictureWatermarkTab() {
-  ts1 = Named(new QWidget(this), "ts1");
-  auto* column = new QVBoxLayout(ts1);
+// One watermark tab: the switch, the position group and the button edit with its caption.
+QWidget* TF_main::BuildWatermarkTab(const WatermarkTabNames& names, QCheckBox*& check, TRadioGroup*& group,
+                                    QLabel*& caption, TButtonEdit*& edit) {
+  auto* tab = Named(new QWidget(this), names.tab);
+  auto* column = new QVBoxLayout(tab);
   column->setContentsMargins(4, 4, 4, 4);
-  chk1 = Named(new QCheckBox(QStringLiteral("图片水印"), ts1), "chk1");
-  rg1 = Named(new TRadioGroup(QStringLiteral("图片水印位置"), kPositions, 3, ts1), "rg1");
-  rg1->setItemIndex(4);
-  Label1 = Caption(QStringLiteral("图片路径"), "Label1", ts1);
-  RzButtonEdit1 = Named(new TButtonEdit(ts1), "RzButtonEdit1");
-  for (QWidget* widget : {static_cast<QWidget*>(chk1), static_cast<QWidget*>(rg1), static_cast<QWidget*>(Label1),
-                          static_cast<QWidget*>(RzButtonEdit1)}) {
+  check = Named(new QCheckBox(names.checkCaption, tab), names.check);
+  group = Named(new TRadioGroup(names.groupCaption, kPositions, 3, tab), names.group);
+  group->setItemIndex(4);
+  caption = Caption(names.editCaption, names.caption, tab);
+  edit = Named(new TButtonEdit(tab), names.edit);
+  for (QWidget* widget : {static_cast<QWidget*>(check), static_cast<QWidget*>(group), static_cast<QWidget*>(caption),
+                          static_cast<QWidget*>(edit)}) {
     column->addWidget(widget);
   }
-  return ts1;
-}
-
-QWidget* TF_main::BuildTextWatermarkTab() {
-  ts2 = Named(new QWidget(this), "ts2");
-  auto* column = new QVBoxLayout(ts2);
-  column->setContentsMargins(4, 4, 4, 4);
-  chk2 = Named(new QCheckBox(QStringLiteral("文字水印"), ts2), "chk2");
-  rg3 = Named(new TRadioGroup(QStringLiteral("文字水印位置"), kPositions, 3, ts2), "rg3");
-  rg3->setItemIndex(4);
-  Label5 = Caption(QStringLiteral("文字内容"), "Label5", ts2);
-  RzButtonEdit2 = Named(new TButtonEdit(ts2), "RzButtonEdit2");
-  for (QWidget* widget : {static_cast<QWidget*>(chk2), static_cast<QWidget*>(rg3), static_cast<QWidget*>(Label5),
-                          static_cast<QWidget*>(RzButtonEdit2)}) {
-    column->addWidget(widget);
-  }
-  return ts2;
+  return tab;
 }
 
 QLabel* TF_main::BuildStatusBar() {

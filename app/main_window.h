@@ -157,8 +157,18 @@ class TF_main : public QMainWindow {
   QWidget* BuildSidePanel();
   QWidget* BuildRecordingTab();
   QWidget* BuildSoundTab();
-  QWidget* BuildPictureWatermarkTab();
-  QWidget* BuildTextWatermarkTab();
+  struct WatermarkTabNames {
+    const char* tab;
+    const char* check;
+    QString checkCaption;
+    const char* group;
+    QString groupCaption;
+    const char* caption;
+    QString editCaption;
+    const char* edit;
+  };
+  QWidget* BuildWatermarkTab(const WatermarkTabNames& names, QCheckBox*& check, TRadioGroup*& group, QLabel*& caption,
+                             TButtonEdit*& edit);
   QLabel* BuildStatusBar();
   void ConnectHookInputs();
   void PlaceOverWorkArea();

@@ -1,0 +1,201 @@
+// Start-up, restart and close of the main window.
+
+#include "window_fixture.h"
+
+#include "app/button_edit.h"
+#include "app/radio_group.h"
+#include "app/skin.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
+
+namespace {
+
+QRect WorkArea(const QWidget& window) { return window.screen()->availableGeometry(); }
+
+const QStringList kKeptKeys = {"left",    "top",          "width", "height",        "E_bmp", "e_index",
+                               "E_avi",   "cb_bmp",       "cb_file", "e_frame",     "se1",   "se2",
+                               "CheckBox1", "RadioButton1", "RadioButton2", "rg",   "rg1",   "RzButtonEdit1",
+                               "chk1",    "rg3",          "chk2",  "RzButtonEdit2"};
+
+}  // namespace
+
+TEST_F(WindowTest, FirstStartShowsTheDefaultsOverTheWholeWorkArea) {
+  auto window = std::make_unique<TF_main>();
+  window->PageControl1->setCurrentIndex(1);
+  window->setGeometry(120, 80, 400, 300);
+  EXPECT_EQ(window->cb_file->currentIndex(), -1) << "nothing is chosen before the first start";
+  windows_.push_back(std::move(window));
+  TF_main& started = *windows_.back();
+  started.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !started.Timer1->isActive(); }, 5000));
+
+  EXPECT_EQ(started.windowTitle(), "Quillon ver:2.09");
+  EXPECT_EQ(started.cb_file->currentText(), "mp4");
+  EXPECT_EQ(started.cb_bmp->currentText(), "jpg");
+  EXPECT_TRUE(started.N29->isChecked());
+  EXPECT_EQ(started.PageControl1->currentIndex(), 0);
+  EXPECT_EQ(started.e_index->text(), "001");
+  EXPECT_EQ(started.E_bmp->text(), QDir::homePath() + "/QoImage/");
+  EXPECT_EQ(started.E_avi->text(), QDir::homePath() + "/QoRecord/default");
+  EXPECT_EQ(started.frameGeometry(), WorkArea(started));
+  EXPECT_TRUE(SkinActive(&started));
+  EXPECT_FALSE(started.StatusText().isEmpty());
+  EXPECT_EQ(started.StatusText(), started.IdleStatusText());
+
+  const std::lock_guard<std::mutex> lock(started.BitmapMutex);
+  EXPECT_EQ(started.DefaultFrameBitmap.size(), QSize(640, 480));
+  EXPECT_EQ(started.DefaultFrameBitmap.format(), QImage::Format_BGR888);
+}
+
+TEST_F(WindowTest, BuiltInPhotoFrameHasAWhiteOvalOpeningAndAnOpaqueBorder) {
+  TF_main& window = StartWindow();
+  const std::lock_guard<std::mutex> lock(window.BitmapMutex);
+  const QImage& frame = window.DefaultFrameBitmap;
+  ASSERT_EQ(frame.size(), QSize(640, 480));
+  const QRgb white = qRgb(255, 255, 255);
+  EXPECT_EQ(frame.pixel(320, 240), white) << "the centre lets the video through";
+  EXPECT_EQ(frame.pixel(320, 100), white);
+  int whiteOutsideOpening = 0;
+  for (int y = 0; y < frame.height(); ++y) {
+    for (int x = 0; x < frame.width(); ++x) {
+      const double dx = (x - 320.0) / 240.0, dy = (y - 240.0) / 192.0;  // just outside the oval
+      if (dx * dx + dy * dy > 1.0 && frame.pixel(x, y) == white) ++whiteOutsideOpening;
+    }
+  }
+  EXPECT_EQ(whiteOutsideOpening, 0) << "no border pixel may let the video through";
+}
+
+TEST_F(WindowTest, KeptValuesSurviveARestartAndStoredBoundsAreNotApplied) {
+  TF_main& first = StartWindow();
+  first.E_bmp->setText("/srv/pictures/");
+  first.e_index->setText("042");
+  first.E_avi->setText("/srv/video/talk");
+  first.cb_bmp->setCurrentIndex(1);
+  first.cb_file->setCurrentIndex(2);
+  first.e_frame->setValue(100);
+  first.se1->setValue(800);
+  first.se2->setValue(600);
+  first.CheckBox1->setChecked(true);
+  first.RadioButton2->setChecked(true);
+  first.rg->setItemIndex(3);
+  first.rg1->setItemIndex(7);
+  first.RzButtonEdit1->setText("/srv/logo.png");
+  first.chk1->setChecked(true);
+  first.rg3->setItemIndex(2);
+  first.chk2->setChecked(true);
+  first.RzButtonEdit2->setText("  水印 text");
+  first.N29->trigger();  // photo frame off
+  first.close();
+
+  QSettings(SettingsPath(), QSettings::IniFormat).setValue("F_main/left", 300);
+  QSettings(SettingsPath(), QSettings::IniFormat).setValue("F_main/width", 200);
+
+  TF_main& second = StartWindow();
+  EXPECT_EQ(second.E_bmp->text(), "/srv/pictures/");
+  EXPECT_EQ(second.e_index->text(), "042");
+  EXPECT_EQ(second.E_avi->text(), "/srv/video/talk");
+  EXPECT_EQ(second.cb_bmp->currentText(), "bmp");
+  EXPECT_EQ(second.cb_file->currentText(), "flv");
+  EXPECT_EQ(second.e_frame->value(), 100);
+  EXPECT_EQ(second.se1->value(), 800);
+  EXPECT_EQ(second.se2->value(), 600);
+  EXPECT_TRUE(second.CheckBox1->isChecked());
+  EXPECT_TRUE(second.RadioButton2->isChecked());
+  EXPECT_FALSE(second.RadioButton1->isChecked());
+  EXPECT_EQ(second.rg->itemIndex(), 3);
+  EXPECT_EQ(second.rg1->itemIndex(), 7);
+  EXPECT_EQ(second.RzButtonEdit1->text(), "/srv/logo.png");
+  EXPECT_TRUE(second.chk1->isChecked());
+  EXPECT_EQ(second.rg3->itemIndex(), 2);
+  EXPECT_TRUE(second.chk2->isChecked());
+  EXPECT_EQ(second.RzButtonEdit2->text(), "  水印 text");
+  EXPECT_FALSE(second.N29->isChecked());
+  EXPECT_EQ(second.frameGeometry(), WorkArea(second));
+}
+
+TEST_F(WindowTest, WithoutCameraTellsTheUserAndClosesWithTheValuesSaved) {
+  WithCamera(false);
+  TF_main& window = StartWindow();
+
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].text, "没有安装摄像头!");
+  EXPECT_EQ(messages_[0].title, "提示");
+  EXPECT_EQ(messages_[0].owner, &window);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(SkinActive(&window));
+
+  QSettings stored(SettingsPath(), QSettings::IniFormat);
+  stored.beginGroup("F_main");
+  for (const QString& key : kKeptKeys) EXPECT_TRUE(stored.contains(key)) << key.toStdString();
+  EXPECT_FALSE(stored.contains("N29")) << "the photo-frame switch is read only with a camera";
+  EXPECT_EQ(stored.value("cb_file").toInt(), 0);
+  const std::lock_guard<std::mutex> lock(window.BitmapMutex);
+  EXPECT_TRUE(window.DefaultFrameBitmap.isNull()) << "bitmaps are freed at close";
+}
+
+TEST_F(WindowTest, ExitButtonAndMenuCloseTheWindowAndSaveTheValues) {
+  for (const char* exit : {"B_exit", "N2"}) {
+    SCOPED_TRACE(exit);
+    QFile::remove(SettingsPath());
+    TF_main& window = StartWindow();
+    window.E_avi->setText(QString("/srv/") + exit);
+    if (auto* button = window.findChild<QPushButton*>(exit)) {
+      button->click();
+    } else {
+      window.findChild<QAction*>(exit)->trigger();
+    }
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(Stored("F_main/E_avi").toString(), QString("/srv/") + exit);
+  }
+}
+
+TEST_F(WindowTest, DamagedSettingsFilesNeverStopTheProgram) {
+  struct Case {
+    const char* name;
+    QByteArray content;
+  };
+  const Case cases[] = {
+      {"binary garbage", QByteArray("\x00\xff\xfe[F_main\x01\n\x80\x81=\x00\x00zz", 18)},
+      {"malformed lines", "[F_main\nse1\n=42\n[image]]\nframe_file\n"},
+      {"values out of range",
+       "[F_main]\nse1=99999999\ne_frame=-7\nrg1=42\nrg=-9\ncb_file=-5\ncb_bmp=17\nN29=banana\nchk1=maybe\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile file(SettingsPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(c.content);
+    file.close();
+
+    TF_main& window = StartWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_GE(window.se1->value(), 50);
+    EXPECT_LE(window.se1->value(), 3000);
+    EXPECT_GE(window.e_frame->value(), 1);
+    EXPECT_GE(window.rg1->itemIndex(), -1);
+    EXPECT_LT(window.rg1->itemIndex(), 9);
+    EXPECT_GE(window.cb_file->currentIndex(), 0);
+    EXPECT_GE(window.cb_bmp->currentIndex(), 0);
+    EXPECT_TRUE(window.N29->isChecked()) << "an unreadable switch keeps its design state";
+    window.close();
+  }
+}
+
+TEST_F(WindowTest, UnwritableSettingsFileStillLetsTheWindowStartAndClose) {
+  // A folder where the file should be: no process, root included, can write it.
+  ASSERT_TRUE(QDir().mkpath(SettingsPath()));
+  TF_main& window = StartWindow();
+  EXPECT_TRUE(window.isVisible());
+  window.N29->trigger();
+  window.close();
+  EXPECT_FALSE(window.isVisible());
+}

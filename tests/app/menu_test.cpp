@@ -1,0 +1,174 @@
+// The photo-frame, skin and watermark menu items and choosers.
+
+#include "window_fixture.h"
+
+#include "app/button_edit.h"
+#include "app/skin.h"
+
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QSignalSpy>
+#include <QToolButton>
+
+namespace {
+
+QString WritePicture(const QString& folder, const QString& name, QSize size, QColor colour) {
+  QImage picture(size, QImage::Format_RGB32);
+  picture.fill(colour);
+  const QString path = folder + "/" + name;
+  picture.save(path);
+  return path;
+}
+
+void ChooseFile(QWidget* modal, const QString& path) {
+  auto* dialog = qobject_cast<QFileDialog*>(modal);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->objectName(), "OpenPictureDialog1");
+  dialog->selectFile(path);
+  static_cast<QDialog*>(dialog)->accept();
+}
+
+void Cancel(QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); }
+
+}  // namespace
+
+TEST_F(WindowTest, PhotoFrameSwitchIsWrittenOnEveryToggle) {
+  TF_main& window = StartWindow();
+  QSignalSpy hookInputs(&window, &TF_main::HookInputsChanged);
+  window.N29->trigger();
+  EXPECT_FALSE(window.N29->isChecked());
+  EXPECT_EQ(Stored("F_main/N29").toString(), "0");
+  window.N29->trigger();
+  EXPECT_TRUE(window.N29->isChecked());
+  EXPECT_EQ(Stored("F_main/N29").toString(), "1");
+  EXPECT_EQ(hookInputs.size(), 2) << "the hook's copy follows the switch";
+}
+
+TEST_F(WindowTest, SkinIsOnExactlyWhenItsMenuItemIsUnchecked) {
+  TF_main& window = StartWindow();
+  ASSERT_TRUE(SkinActive(&window));
+  window.N31->trigger();
+  EXPECT_FALSE(SkinActive(&window));
+  window.N31->trigger();
+  EXPECT_TRUE(SkinActive(&window));
+}
+
+TEST_F(WindowTest, ChosenPhotoFrameReplacesTheFrameAndIsRemembered) {
+  TF_main& window = StartWindow();
+  const QString picture = WritePicture(folder_.path(), "frame.png", {320, 200}, Qt::red);
+  OnNextModal([&](QWidget* modal) { ChooseFile(modal, picture); });
+  window.N26->trigger();
+  {
+    const std::lock_guard<std::mutex> lock(window.BitmapMutex);
+    EXPECT_EQ(window.FrameBitmap.size(), QSize(320, 200)) << "not scaled here";
+    EXPECT_EQ(window.FrameBitmap.pixel(5, 5), qRgb(255, 0, 0));
+  }
+  EXPECT_EQ(Stored("image/frame_file").toString(), picture);
+}
+
+TEST_F(WindowTest, CancelledPhotoFrameChoiceChangesNothing) {
+  TF_main& window = StartWindow();
+  QImage before;
+  {
+    const std::lock_guard<std::mutex> lock(window.BitmapMutex);
+    before = window.FrameBitmap;
+  }
+  OnNextModal(Cancel);
+  window.N26->trigger();
+  const std::lock_guard<std::mutex> lock(window.BitmapMutex);
+  EXPECT_EQ(window.FrameBitmap, before);
+  EXPECT_FALSE(Stored("image/frame_file").isValid());
+}
+
+TEST_F(WindowTest, UndecodablePhotoFrameIsReportedAndTheFrameKept) {
+  TF_main& window = StartWindow();
+  const QString broken = folder_.path() + "/broken.jpg";
+  QFile file(broken);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("this is no picture");
+  file.close();
+  QImage before;
+  {
+    const std::lock_guard<std::mutex> lock(window.BitmapMutex);
+    before = window.FrameBitmap;
+  }
+  messages_.clear();
+  OnNextModal([&](QWidget* modal) { ChooseFile(modal, broken); });
+  // Through the event loop, as a menu click arrives, so the application reports the error.
+  QMetaObject::invokeMethod(window.N26, &QAction::trigger, Qt::QueuedConnection);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messages_.empty(); }, 5000));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_TRUE(messages_.back().text.startsWith("Gdiplus Error: ")) << messages_.back().text.toStdString();
+  const std::lock_guard<std::mutex> lock(window.BitmapMutex);
+  EXPECT_EQ(window.FrameBitmap, before);
+  EXPECT_FALSE(Stored("image/frame_file").isValid());
+}
+
+TEST_F(WindowTest, WatermarkChooserTakesThePathAndLoadsThePicture) {
+  TF_main& window = StartWindow();
+  const QString picture = WritePicture(folder_.path(), "mark.png", {40, 30}, Qt::blue);
+  struct Trigger {
+    const char* how;
+    std::function<void()> raise;
+  };
+  const Trigger triggers[] = {
+      {"button", [&] { window.RzButtonEdit1->button()->click(); }},
+      {"double click", [&] { QTest::mouseDClick(window.RzButtonEdit1, Qt::LeftButton, {}, QPoint(5, 5)); }},
+  };
+  for (const Trigger& trigger : triggers) {
+    SCOPED_TRACE(trigger.how);
+    window.RzButtonEdit1->clear();
+    {
+      const std::lock_guard<std::mutex> lock(window.BitmapMutex);
+      window.WatermarkBitmap = QImage();
+    }
+    OnNextModal([&](QWidget* modal) { ChooseFile(modal, picture); });
+    trigger.raise();
+    EXPECT_EQ(window.RzButtonEdit1->text(), picture);
+    const std::lock_guard<std::mutex> lock(window.BitmapMutex);
+    EXPECT_EQ(window.WatermarkBitmap.size(), QSize(40, 30));
+  }
+}
+
+TEST_F(WindowTest, CancelledWatermarkChoiceStillLoadsTheTypedPathAndRemovesAnEmptyFile) {
+  TF_main& window = StartWindow();
+  const QString typed = WritePicture(folder_.path(), "typed.png", {12, 8}, Qt::green);
+  window.RzButtonEdit1->setText(typed);
+  OnNextModal(Cancel);
+  window.RzButtonEdit1->button()->click();
+  {
+    const std::lock_guard<std::mutex> lock(window.BitmapMutex);
+    EXPECT_EQ(window.WatermarkBitmap.size(), QSize(12, 8));
+  }
+
+  const QString empty = folder_.path() + "/empty.png";
+  QFile(empty).open(QIODevice::WriteOnly);
+  window.RzButtonEdit1->setText(empty);
+  OnNextModal(Cancel);
+  window.RzButtonEdit1->button()->click();
+  EXPECT_FALSE(QFile::exists(empty));
+  const std::lock_guard<std::mutex> lock(window.BitmapMutex);
+  EXPECT_EQ(window.WatermarkBitmap.size(), QSize(12, 8)) << "the loaded watermark stays";
+}
+
+TEST_F(WindowTest, FontChooserGivesTheTextWatermarkItsFont) {
+  TF_main& window = StartWindow();
+  QSignalSpy hookInputs(&window, &TF_main::HookInputsChanged);
+  QFont chosen = window.RzButtonEdit2->font();
+  chosen.setPixelSize(31);
+  chosen.setBold(true);
+  OnNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFontDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->currentFont().family(), window.RzButtonEdit2->font().family()) << "starts from the edit's font";
+    dialog->setCurrentFont(chosen);
+    dialog->accept();
+  });
+  window.RzButtonEdit2->button()->click();
+  EXPECT_TRUE(window.RzButtonEdit2->font().bold());
+  EXPECT_EQ(hookInputs.size(), 1);
+
+  OnNextModal(Cancel);
+  QTest::mouseDClick(window.RzButtonEdit2, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(window.RzButtonEdit2->font().bold()) << "a cancelled choice keeps the font";
+}

@@ -1,0 +1,77 @@
+#pragma once
+// A main window over a temporary settings folder, a scripted device list and recorded
+// message boxes.
+
+#include "app/main_window.h"
+#include "app/message_box.h"
+#include "app/settings_file.h"
+#include "platform/device_catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    SetSettingsFolder(folder_.path());
+    SetMessageBoxHandler([this](const MessageBoxRequest& request) { messages_.push_back(request); });
+    WithCamera(true);
+  }
+
+  void TearDown() override {
+    windows_.clear();
+    SetMessageBoxHandler({});
+    SetSettingsFolder({});
+    SetScriptedDeviceCatalog(std::nullopt);
+  }
+
+  void WithCamera(bool present) {
+    DeviceCatalog catalog;
+    if (present) catalog.Video.push_back({"Scripted Camera", "", false});
+    SetScriptedDeviceCatalog(catalog);
+  }
+
+  // Shows a new window and lets its start-up timer run.
+  TF_main& StartWindow() {
+    windows_.push_back(std::make_unique<TF_main>());
+    TF_main& window = *windows_.back();
+    window.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.Timer1->isActive(); }, 5000));
+    QApplication::processEvents();
+    return window;
+  }
+
+  QString SettingsPath() const { return SettingsFilePath(); }
+
+  QVariant Stored(const QString& key) const {
+    return QSettings(SettingsFilePath(), QSettings::IniFormat).value(key);
+  }
+
+  // Runs `act` on the next modal dialog that opens, once it is up.
+  static void OnNextModal(std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        poll->stop();
+        poll->deleteLater();
+        act(modal);
+      }
+    });
+    poll->start();
+  }
+
+  QTemporaryDir folder_;
+  std::vector<MessageBoxRequest> messages_;
+  std::vector<std::unique_ptr<TF_main>> windows_;
+};
