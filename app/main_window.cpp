@@ -181,20 +181,21 @@ QWidget* TF_main::BuildTopBar() {
   btn_close = Button(QStringLiteral("关闭设备"), "btn_close", false, Panel2);
   B_exit = Button(QStringLiteral("退出"), "B_exit", true, Panel2);
 
-  for (QWidget* widget : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(E_bmp), static_cast<QWidget*>(e_index),
-                          static_cast<QWidget*>(Label9), static_cast<QWidget*>(cb_bmp)}) {
-    row->addWidget(widget);
-  }
+  // The two path edits take up whatever width the window has to spare.
+  row->addWidget(Label2);
+  row->addWidget(E_bmp, 2);
+  row->addWidget(e_index);
+  row->addWidget(Label9);
+  row->addWidget(cb_bmp);
   row->addSpacing(12);
-  for (QWidget* widget : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(E_avi), static_cast<QWidget*>(Label8),
-                          static_cast<QWidget*>(cb_file)}) {
-    row->addWidget(widget);
-  }
+  row->addWidget(Label3);
+  row->addWidget(E_avi, 3);
+  row->addWidget(Label8);
+  row->addWidget(cb_file);
   row->addSpacing(12);
   row->addWidget(btn_open);
   row->addWidget(btn_close);
   row->addWidget(B_exit);
-  row->addStretch(1);
   return Panel2;
 }
 
