@@ -99,6 +99,7 @@ bool OutputSink::WriteHeader(AVDictionary** muxerOptions, std::string* error) {
 }
 
 int OutputSink::WritePacket(AVPacket* packet, AVRational timeBase) {
+  std::lock_guard lock(writeMutex_);
   AVStream* stream = context_->streams[packet->stream_index];
   av_packet_rescale_ts(packet, timeBase, stream->time_base);
   if (!engineFormat_) return av_interleaved_write_frame(context_, packet);

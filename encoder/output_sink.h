@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <mutex>
 #include <string>
 
 class OutputSink {
@@ -32,7 +33,8 @@ class OutputSink {
 
   AVStream* AddStream(const AVCodecContext* encoder);
   bool WriteHeader(AVDictionary** muxerOptions, std::string* error);
-  // Takes the packet's data; its timestamps are in `timeBase`.
+  // Takes the packet's data; its timestamps are in `timeBase`. Called by the picture's encoder
+  // thread and the task's worker alike.
   int WritePacket(AVPacket* packet, AVRational timeBase);
   // Writes the trailer once after a successful header.
   int Finish();
@@ -44,4 +46,5 @@ class OutputSink {
   const EngineOutputFormat* engineFormat_ = nullptr;
   bool privDataHasClass_ = false;
   bool headerWritten_ = false;
+  std::mutex writeMutex_;
 };

@@ -99,14 +99,13 @@ int VideoStage::Consume(const AVFrame* frame, int64_t timeMicros) {
 }
 
 int VideoStage::EmitFrame(const AVFrame* source) {
-  if (av_frame_make_writable(encoderFrame_) < 0) return AVERROR(ENOMEM);
   if (settings_.hook && !hookStopped_) {
     RunHook(source);
   } else if (!ScaleInto(source, encoderFrame_, &toEncoder_)) {
     return AVERROR(EINVAL);
   }
   encoderFrame_->pts = nextFrame_++;
-  return encoder_.Encode(encoderFrame_);
+  return encoderThread_.Submit(encoderFrame_);
 }
 
 bool VideoStage::ScaleInto(const AVFrame* source, AVFrame* target, SwsContext** scaler) {
@@ -161,7 +160,7 @@ void VideoStage::RunHook(const AVFrame* source) {
   ScaleInto(&view, encoderFrame_, &bitmapToEncoder_);
 }
 
-int VideoStage::Finish() { return encoder_.Encode(nullptr); }
+int VideoStage::Finish() { return encoderThread_.Finish(); }
 
 bool VideoStage::Complete() const {
   return settings_.durationLimitMicros > 0 && EndMicros() >= settings_.durationLimitMicros;

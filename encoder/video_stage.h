@@ -4,6 +4,7 @@
 // and encoded.
 
 #include "encoder/encoder_engine.h"
+#include "encoder/encoder_thread.h"
 #include "encoder/stream_encoder.h"
 
 extern "C" {
@@ -59,6 +60,7 @@ class VideoStage {
 
   VideoStageSettings settings_;
   StreamEncoder encoder_;
+  EncoderThread encoderThread_{&encoder_};  // declared after the encoder: ends first
   AVFrame* hookFrame_ = nullptr;     // the bitmap the hook draws on
   AVFrame* encoderFrame_ = nullptr;  // what goes to the encoder
   SwsContext* toHook_ = nullptr;
