@@ -41,12 +41,8 @@ TEST_F(CaptureSessionTexts, PreviewIntoTheAdapter) {
   TFrameOutputAdapter adapter;
   std::atomic<int> packets{0};
   adapter.OnWriteFrame = [&](TFrameOutputAdapter*, POutputFrameInfo) { ++packets; };
-  TOutputOptions output;
-  InitOutputOptions(&output);
-  output.Options = " -f rawrgb  -c:a aac -strict experimental -b:a 128k -ar 44100 -s 320x240 "
-                   "-qscale 6  -c:v mpeg4  -b:v 320k -r 1000/40";
-  output.VideoOutputHook = true;
-  ASSERT_EQ(encoder_.SetOutput(task, adapter.IdentityText(), output), 0) << encoder_.LastErrorText();
+  ASSERT_EQ(SetPreviewOutput(encoder_, task, adapter.IdentityText()), 0)
+      << encoder_.LastErrorText();
   EXPECT_GE(RunUntilFrames(encoder_, task, 10), 10);
   EXPECT_GT(packets, 10);
 }

@@ -161,6 +161,16 @@ int RunUntilFrames(TFFEncoder& encoder, int task, int frames) {
   return seen;
 }
 
+int SetPreviewOutput(TFFEncoder& encoder, int task, const std::string& adapterName,
+                     const std::string& size) {
+  TOutputOptions output;
+  InitOutputOptions(&output);
+  output.Options = " -f rawrgb  -c:a aac -strict experimental -b:a 128k -ar 44100 -s " + size +
+                   " -qscale 6  -c:v mpeg4  -b:v 320k -r 1000/40";
+  output.VideoOutputHook = true;
+  return encoder.SetOutput(task, adapterName, output);
+}
+
 int SetUpRecording(TFFEncoder& encoder, const std::string& outputFile,
                    const std::string& outputOptions, double seconds, int hookBits) {
   const int task = AddTestInputs(encoder, seconds);

@@ -60,6 +60,11 @@ int AddTestInputs(TFFEncoder& encoder, double seconds, const std::string& pictur
 // it as the capture session does and returns how many frames the hook saw.
 int RunUntilFrames(TFFEncoder& encoder, int task, int frames);
 
+// Sets the output as the capture session does for a preview: " -f rawrgb ..." at that size into
+// the adapter named `adapterName`. SetOutput's result.
+int SetPreviewOutput(TFFEncoder& encoder, int task, const std::string& adapterName,
+                     const std::string& size = "320x240");
+
 // Adds picture (-t seconds) and sound and sets the output; the task index, or negative.
 int SetUpRecording(TFFEncoder& encoder, const std::string& outputFile,
                    const std::string& outputOptions, double seconds, int hookBits = 24);

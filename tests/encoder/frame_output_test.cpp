@@ -18,10 +18,6 @@
 
 namespace {
 
-const char* kPreviewOptions =
-    " -f rawrgb  -c:a aac -strict experimental -b:a 128k -ar 44100 -s 320x240 -qscale 6  -c:v "
-    "mpeg4  -b:v 320k -r 1000/40";
-
 class FrameOutput : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(RegisterFrameOutputDevice()); }
@@ -29,12 +25,7 @@ class FrameOutput : public ::testing::Test {
   // A preview task of `seconds` of picture and sound into the adapter named `name`.
   int SetOutputTo(const std::string& name, double seconds = 1) {
     task_ = AddTestInputs(encoder_, seconds);
-    if (task_ < 0) return task_;
-    TOutputOptions output;
-    InitOutputOptions(&output);
-    output.Options = kPreviewOptions;
-    output.VideoOutputHook = true;
-    return encoder_.SetOutput(task_, name, output);
+    return task_ < 0 ? task_ : SetPreviewOutput(encoder_, task_, name);
   }
 
   TFFEncoder encoder_;

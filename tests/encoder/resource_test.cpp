@@ -34,12 +34,8 @@ void RunPreviewCycle(TFFEncoder& encoder, const TFrameOutputAdapter& adapter) {
   encoder.ClearTasks();
   const int task = AddTestInputs(encoder, 0, "testsrc2=size=160x120:rate=25");
   ASSERT_GE(task, 0) << encoder.LastErrorText();
-  TOutputOptions output;
-  InitOutputOptions(&output);
-  output.Options = " -f rawrgb  -c:a aac -strict experimental -b:a 128k -ar 44100 -s 160x120 "
-                   "-qscale 6  -c:v mpeg4  -b:v 320k -r 1000/40";
-  output.VideoOutputHook = true;
-  ASSERT_EQ(encoder.SetOutput(task, adapter.IdentityText(), output), 0) << encoder.LastErrorText();
+  ASSERT_EQ(SetPreviewOutput(encoder, task, adapter.IdentityText(), "160x120"), 0)
+      << encoder.LastErrorText();
   ASSERT_GE(RunUntilFrames(encoder, task, 2), 2);
 }
 
