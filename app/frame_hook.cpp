@@ -15,13 +15,17 @@ constexpr int JpegQuality = 80;
 }  // namespace
 
 FrameHook::FrameHook(FrameHookShared shared, const HookSnapshotHolder& snapshots, StillPictureNumber& pictureNumber,
-                     HookWindowMailbox& window)
-    : shared_(shared), snapshots_(snapshots), pictureNumber_(pictureNumber), window_(window) {}
+                     HookWindowMailbox& window, std::function<void(bool)> allowScreenSaver)
+    : shared_(shared),
+      snapshots_(snapshots),
+      pictureNumber_(pictureNumber),
+      window_(window),
+      allowScreenSaver_(std::move(allowScreenSaver)) {}
 
 void FrameHook::ProcessFrame(THookInfo& info) noexcept {
   try {
     const int32_t frameCount = shared_.FrameCount->fetch_add(1) + 1;
-    AllowScreenSaver(false);
+    allowScreenSaver_(false);
     const std::shared_ptr<const HookSnapshot> snapshot = snapshots_.Current();
     ReportStatus(*snapshot, frameCount);
     DrawOverlays(info.Bitmap, *snapshot);

@@ -9,12 +9,14 @@
 #include "app/frame_hook_window.h"
 #include "app/hook_snapshot.h"
 #include "encoder/ffencoder.h"
+#include "util/file_helpers.h"
 
 #include <QImage>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 // The state the window shares with the hook. The photo-frame and watermark pictures are guarded
@@ -33,8 +35,9 @@ struct FrameHookShared {
 
 class FrameHook {
  public:
+  // allowScreenSaver switches the screen saver (false keeps the display awake); tests count.
   FrameHook(FrameHookShared shared, const HookSnapshotHolder& snapshots, StillPictureNumber& pictureNumber,
-            HookWindowMailbox& window);
+            HookWindowMailbox& window, std::function<void(bool)> allowScreenSaver = &AllowScreenSaver);
 
   // Worker thread. Never throws: a failing step ends the work on this frame, which goes on to
   // the output with what was drawn so far.
@@ -50,6 +53,7 @@ class FrameHook {
   const HookSnapshotHolder& snapshots_;
   StillPictureNumber& pictureNumber_;
   HookWindowMailbox& window_;
+  std::function<void(bool)> allowScreenSaver_;
   // Preview pictures are copied into buffers that neither the window nor the mailbox holds any
   // more, so a session does not allocate and fault in a new frame-sized buffer for every frame.
   std::array<QImage, 3> previewBuffers_;

@@ -74,6 +74,7 @@ class FrameHookTest : public ::testing::Test {
   QString shownConnection, shownStatus;
   QImage shownPreview;
   QStringList shownNumbers;
+  std::vector<bool> screenSaverCalls;
   HookWindowMailbox mailbox{[this](std::function<void()> post) { posted.push_back(std::move(post)); },
                             {[this](const QString& connection, const QString& status) {
                                ++statusDeliveries;
@@ -84,7 +85,7 @@ class FrameHookTest : public ::testing::Test {
                              [this](const QString& number) { shownNumbers << number; }}};
   FrameHook hook{{&bitmapMutex, &frameBitmap, &watermarkBitmap, &recording, &snapshotRequested, &frameCount,
                   &connectTick, &recordStartTick},
-                 snapshots, pictureNumber, mailbox};
+                 snapshots, pictureNumber, mailbox, [this](bool allow) { screenSaverCalls.push_back(allow); }};
 };
 
 TEST_F(FrameHookTest, StatusTextsFollowTheSessionKind) {
@@ -101,6 +102,7 @@ TEST_F(FrameHookTest, StatusTextsFollowTheSessionKind) {
   EXPECT_EQ(shownConnection, QString());
   EXPECT_EQ(shownStatus, QStringLiteral("正在录像,已录制:0小时0分3秒 图片个数:2"));
   EXPECT_EQ(frameCount.load(), 2);
+  EXPECT_EQ(screenSaverCalls, std::vector<bool>({false, false})) << "every frame keeps the display awake";
 }
 
 TEST_F(FrameHookTest, AWindowThatFallsBehindGetsOnlyTheNewestUpdate) {

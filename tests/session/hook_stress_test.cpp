@@ -49,7 +49,7 @@ TEST(HookStress, ReplacingPicturesDuringASessionNeverTearsAFrame) {
       {[](const QString&, const QString&) {}, [&](const QImage&) { ++previewsShown; }, [](const QString&) {}});
   FrameHook hook({&bitmapMutex, &frameBitmap, &watermarkBitmap, &recording, &snapshotRequested, &frameCount,
                   &connectTick, &recordStartTick},
-                 snapshots, pictureNumber, mailbox);
+                 snapshots, pictureNumber, mailbox, [](bool) {});  // the desktop is not part of this test
 
   auto publish = [&](int serial) {
     HookSnapshot snapshot;
