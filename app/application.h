@@ -1,7 +1,7 @@
 #pragma once
 // The program's QApplication: the interface font for every window, and the last resort for an
 // error that leaves an event handler, which is shown in a message box instead of ending the
-// program.
+// program. Handlers report their own errors (ReportingErrors); this only catches what slips by.
 
 #include <QApplication>
 

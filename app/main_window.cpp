@@ -410,6 +410,10 @@ void TF_main::PlaceOverWorkArea() {
 
 void TF_main::Timer1Timer() {
   Timer1->stop();
+  ReportingErrors(this, [this] { StartUp(); });
+}
+
+void TF_main::StartUp() {
   PlaceOverWorkArea();
   PageControl1->setCurrentIndex(0);
   RestoreFormPlacement(this, SettingsFilePath(), false, false, kPlacementSkipTag);
@@ -466,15 +470,21 @@ void TF_main::N29Click() {
 void TF_main::N26Click() {
   const std::optional<QString> chosen = ChoosePictureFile(this);
   if (!chosen) return;
-  LoadPictureShared(*chosen, FrameBitmap, BitmapMutex);
-  WriteIniString(SettingsFilePath(), QStringLiteral("image"), QStringLiteral("frame_file"), *chosen);
+  ReportingErrors(this, [&] {
+    LoadPictureShared(*chosen, FrameBitmap, BitmapMutex);
+    WriteIniString(SettingsFilePath(), QStringLiteral("image"), QStringLiteral("frame_file"), *chosen);
+  });
 }
 
 void TF_main::N31Click() { SetSkinActive(this, !N31->isChecked()); }
 
 void TF_main::RzButtonEdit1Click() {
   if (const std::optional<QString> chosen = ChoosePictureFile(this)) RzButtonEdit1->setText(*chosen);
-  if (CheckFileExists(RzButtonEdit1->text(), true)) LoadPictureShared(RzButtonEdit1->text(), WatermarkBitmap, BitmapMutex);
+  ReportingErrors(this, [this] {
+    if (CheckFileExists(RzButtonEdit1->text(), true)) {
+      LoadPictureShared(RzButtonEdit1->text(), WatermarkBitmap, BitmapMutex);
+    }
+  });
 }
 
 void TF_main::RzButtonEdit2Click() {

@@ -171,6 +171,7 @@ class TF_main : public QMainWindow {
                              TButtonEdit*& edit);
   QLabel* BuildStatusBar();
   void ConnectHookInputs();
+  void StartUp();
   void PlaceOverWorkArea();
   void CloseSessionAndSave();
 

@@ -1,5 +1,7 @@
 #include "app/message_box.h"
 
+#include "util/errors.h"
+
 #include <QMessageBox>
 
 namespace {
@@ -32,6 +34,11 @@ void ShowMessageBox(QWidget* owner, const QString& text, const QString& title, b
   } else {
     ShowRealBox(request);
   }
+}
+
+void ShowErrorBox(QWidget* owner, const std::exception& error) {
+  const auto* ours = dynamic_cast<const VexloError*>(&error);
+  ShowMessageBox(owner, ours ? ours->message() : QString::fromUtf8(error.what()), QStringLiteral("Quillon"));
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }

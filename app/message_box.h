@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class QWidget;
@@ -20,6 +21,20 @@ using MessageBoxHandler = std::function<void(const MessageBoxRequest&)>;
 // Shows `text` with the title "提示" unless another is given, and returns once it is closed.
 void ShowMessageBox(QWidget* owner, const QString& text, const QString& title = QStringLiteral("提示"),
                     bool topmost = false);
+
+// The report of an error that ended a handler: its text, titled with the program's name.
+void ShowErrorBox(QWidget* owner, const std::exception& error);
+
+// Runs a handler's work and reports an error that ends it, so that no error travels on through
+// Qt's own code (which is not built to pass exceptions).
+template <typename Work>
+void ReportingErrors(QWidget* owner, Work&& work) {
+  try {
+    work();
+  } catch (const std::exception& error) {
+    ShowErrorBox(owner, error);
+  }
+}
 
 // Replaces the real box for this process; an empty handler brings the real box back.
 void SetMessageBoxHandler(MessageBoxHandler handler);

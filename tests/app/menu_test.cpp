@@ -94,11 +94,11 @@ TEST_F(WindowTest, UndecodablePhotoFrameIsReportedAndTheFrameKept) {
   }
   messages_.clear();
   OnNextModal([&](QWidget* modal) { ChooseFile(modal, broken); });
-  // Through the event loop, as a menu click arrives, so the application reports the error.
-  QMetaObject::invokeMethod(window.N26, &QAction::trigger, Qt::QueuedConnection);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !messages_.empty(); }, 5000));
+  window.N26->trigger();
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_TRUE(messages_.back().text.startsWith("Gdiplus Error: ")) << messages_.back().text.toStdString();
+  EXPECT_TRUE(messages_[0].text.startsWith("Gdiplus Error: ")) << messages_[0].text.toStdString();
+  EXPECT_EQ(messages_[0].title, "Quillon");
+  EXPECT_EQ(messages_[0].owner, &window);
   const std::lock_guard<std::mutex> lock(window.BitmapMutex);
   EXPECT_EQ(window.FrameBitmap, before);
   EXPECT_FALSE(Stored("image/frame_file").isValid());
