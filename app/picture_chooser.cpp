@@ -2,7 +2,14 @@
 
 #include <QFileDialog>
 
-std::optional<QString> ChoosePictureFile(QWidget* owner) {
+namespace {
+
+PictureChooser& Replacement() {
+  static PictureChooser chooser;
+  return chooser;
+}
+
+std::optional<QString> RunDialog(QWidget* owner) {
   QFileDialog dialog(owner);
   dialog.setObjectName(QStringLiteral("OpenPictureDialog1"));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -16,3 +23,11 @@ std::optional<QString> ChoosePictureFile(QWidget* owner) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
 }
+
+}  // namespace
+
+std::optional<QString> ChoosePictureFile(QWidget* owner) {
+  return Replacement() ? Replacement()(owner) : RunDialog(owner);
+}
+
+void SetPictureChooser(PictureChooser chooser) { Replacement() = std::move(chooser); }

@@ -3,6 +3,7 @@
 #include "window_fixture.h"
 
 #include "app/button_edit.h"
+#include "app/picture_chooser.h"
 #include "app/skin.h"
 
 #include <QFileDialog>
@@ -20,15 +21,32 @@ QString WritePicture(const QString& folder, const QString& name, QSize size, QCo
   return path;
 }
 
-void ChooseFile(QWidget* modal, const QString& path) {
-  auto* dialog = qobject_cast<QFileDialog*>(modal);
-  ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(dialog->objectName(), "OpenPictureDialog1");
-  dialog->selectFile(path);
-  static_cast<QDialog*>(dialog)->accept();
-}
-
 void Cancel(QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); }
+
+// Answers the picture chooser in the user's place, one answer per opening.
+class PictureChoiceTest : public WindowTest {
+ protected:
+  void TearDown() override {
+    SetPictureChooser({});
+    WindowTest::TearDown();
+  }
+
+  void ChoosePictures(std::vector<std::optional<QString>> answers) {
+    answers_ = std::move(answers);
+    SetPictureChooser([this](QWidget* owner) -> std::optional<QString> {
+      EXPECT_EQ(owner, windows_.back().get()) << "the chooser belongs to the window";
+      if (answers_.empty()) {
+        ADD_FAILURE() << "the chooser opened once too often";
+        return std::nullopt;
+      }
+      std::optional<QString> answer = answers_.front();
+      answers_.erase(answers_.begin());
+      return answer;
+    });
+  }
+
+  std::vector<std::optional<QString>> answers_;
+};
 
 }  // namespace
 
@@ -53,10 +71,10 @@ TEST_F(WindowTest, SkinIsOnExactlyWhenItsMenuItemIsUnchecked) {
   EXPECT_TRUE(SkinActive(&window));
 }
 
-TEST_F(WindowTest, ChosenPhotoFrameReplacesTheFrameAndIsRemembered) {
+TEST_F(PictureChoiceTest, ChosenPhotoFrameReplacesTheFrameAndIsRemembered) {
   TF_main& window = StartWindow();
   const QString picture = WritePicture(folder_.path(), "frame.png", {320, 200}, Qt::red);
-  OnNextModal([&](QWidget* modal) { ChooseFile(modal, picture); });
+  ChoosePictures({picture});
   window.N26->trigger();
   {
     const std::lock_guard<std::mutex> lock(window.BitmapMutex);
@@ -66,21 +84,21 @@ TEST_F(WindowTest, ChosenPhotoFrameReplacesTheFrameAndIsRemembered) {
   EXPECT_EQ(Stored("image/frame_file").toString(), picture);
 }
 
-TEST_F(WindowTest, CancelledPhotoFrameChoiceChangesNothing) {
+TEST_F(PictureChoiceTest, CancelledPhotoFrameChoiceChangesNothing) {
   TF_main& window = StartWindow();
   QImage before;
   {
     const std::lock_guard<std::mutex> lock(window.BitmapMutex);
     before = window.FrameBitmap;
   }
-  OnNextModal(Cancel);
+  ChoosePictures({std::nullopt});
   window.N26->trigger();
   const std::lock_guard<std::mutex> lock(window.BitmapMutex);
   EXPECT_EQ(window.FrameBitmap, before);
   EXPECT_FALSE(Stored("image/frame_file").isValid());
 }
 
-TEST_F(WindowTest, UndecodablePhotoFrameIsReportedAndTheFrameKept) {
+TEST_F(PictureChoiceTest, UndecodablePhotoFrameIsReportedAndTheFrameKept) {
   TF_main& window = StartWindow();
   const QString broken = folder_.path() + "/broken.jpg";
   QFile file(broken);
@@ -93,7 +111,7 @@ TEST_F(WindowTest, UndecodablePhotoFrameIsReportedAndTheFrameKept) {
     before = window.FrameBitmap;
   }
   messages_.clear();
-  OnNextModal([&](QWidget* modal) { ChooseFile(modal, broken); });
+  ChoosePictures({broken});
   window.N26->trigger();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_TRUE(messages_[0].text.startsWith("Gdiplus Error: ")) << messages_[0].text.toStdString();
@@ -104,7 +122,7 @@ TEST_F(WindowTest, UndecodablePhotoFrameIsReportedAndTheFrameKept) {
   EXPECT_FALSE(Stored("image/frame_file").isValid());
 }
 
-TEST_F(WindowTest, WatermarkChooserTakesThePathAndLoadsThePicture) {
+TEST_F(PictureChoiceTest, WatermarkChooserTakesThePathAndLoadsThePicture) {
   TF_main& window = StartWindow();
   const QString picture = WritePicture(folder_.path(), "mark.png", {40, 30}, Qt::blue);
   struct Trigger {
@@ -122,19 +140,20 @@ TEST_F(WindowTest, WatermarkChooserTakesThePathAndLoadsThePicture) {
       const std::lock_guard<std::mutex> lock(window.BitmapMutex);
       window.WatermarkBitmap = QImage();
     }
-    OnNextModal([&](QWidget* modal) { ChooseFile(modal, picture); });
+    ChoosePictures({picture});
     trigger.raise();
+    EXPECT_TRUE(answers_.empty()) << "the chooser was raised";
     EXPECT_EQ(window.RzButtonEdit1->text(), picture);
     const std::lock_guard<std::mutex> lock(window.BitmapMutex);
     EXPECT_EQ(window.WatermarkBitmap.size(), QSize(40, 30));
   }
 }
 
-TEST_F(WindowTest, CancelledWatermarkChoiceStillLoadsTheTypedPathAndRemovesAnEmptyFile) {
+TEST_F(PictureChoiceTest, CancelledWatermarkChoiceStillLoadsTheTypedPathAndRemovesAnEmptyFile) {
   TF_main& window = StartWindow();
   const QString typed = WritePicture(folder_.path(), "typed.png", {12, 8}, Qt::green);
   window.RzButtonEdit1->setText(typed);
-  OnNextModal(Cancel);
+  ChoosePictures({std::nullopt, std::nullopt});
   window.RzButtonEdit1->button()->click();
   {
     const std::lock_guard<std::mutex> lock(window.BitmapMutex);
@@ -144,7 +163,6 @@ TEST_F(WindowTest, CancelledWatermarkChoiceStillLoadsTheTypedPathAndRemovesAnEmp
   const QString empty = folder_.path() + "/empty.png";
   QFile(empty).open(QIODevice::WriteOnly);
   window.RzButtonEdit1->setText(empty);
-  OnNextModal(Cancel);
   window.RzButtonEdit1->button()->click();
   EXPECT_FALSE(QFile::exists(empty));
   const std::lock_guard<std::mutex> lock(window.BitmapMutex);
@@ -171,4 +189,19 @@ TEST_F(WindowTest, FontChooserGivesTheTextWatermarkItsFont) {
   OnNextModal(Cancel);
   QTest::mouseDClick(window.RzButtonEdit2, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_TRUE(window.RzButtonEdit2->font().bold()) << "a cancelled choice keeps the font";
+}
+
+TEST_F(WindowTest, PictureDialogOffersThePictureTypes) {
+  TF_main window;
+  OnNextModal([](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), "OpenPictureDialog1");
+    EXPECT_EQ(dialog->defaultSuffix(), "bmp");
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog->nameFilters(),
+              QStringList({"*.bmp (*.bmp)", "*.gif (*.gif)", "*.jpg (*.jpg)", "*.jpeg (*.jpeg)", "*.* (*)"}));
+    Cancel(modal);
+  });
+  EXPECT_EQ(ChoosePictureFile(&window), std::nullopt);
 }
