@@ -78,7 +78,8 @@ void WalkControls(QWidget* parent, int skipTag, const std::function<void(QWidget
     auto* widget = qobject_cast<QWidget*>(child);
     if (!widget) continue;
     if (widget->isWindow()) {
-      onWindow(widget);
+      // An unnamed window (a menu's pop-up, a dialog Qt made) has no section of its own.
+      if (HasOwnName(widget)) onWindow(widget);
       continue;
     }
     const Kind kind = KindOf(widget);

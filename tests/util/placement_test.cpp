@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QSet>
 #include <QSettings>
@@ -54,7 +55,11 @@ TEST_F(Placement, EveryKindComesBackAfterARoundTrip) {
   TestForm saved;
   SetFirstValues(saved);
   saved.skipped->setText("never written");
+  new QMenu(&saved.form);  // an unnamed pop-up window of the form gets no section
   ASSERT_TRUE(SaveFormPlacement(&saved.form, path_, kSkipTag));
+
+  EXPECT_EQ(QSettings(path_, QSettings::IniFormat).childGroups(),
+            (QStringList{"D_owned", "F_test"}));
 
   EXPECT_EQ(KeysOf("F_test"),
             (QSet<QString>{"left", "top", "width", "height", "E_text", "P_pass", "se", "cb_list",
