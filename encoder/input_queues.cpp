@@ -1,8 +1,17 @@
 #include "encoder/input_queues.h"
 
-InputQueues::InputQueues(const std::vector<bool>& live, size_t capacityPerInput)
-    : capacity_(capacityPerInput), queues_(live.size()) {
-  for (size_t i = 0; i < live.size(); ++i) queues_[i].live = live[i];
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
+
+InputQueues::InputQueues(const std::vector<bool>& live, const QueueLimits& limits)
+    : limits_(limits), queues_(live.size()) {
+  for (size_t i = 0; i < live.size(); ++i) {
+    queues_[i].index = static_cast<int>(i);
+    queues_[i].live = live[i];
+  }
 }
 
 InputQueues::~InputQueues() {
@@ -10,9 +19,33 @@ InputQueues::~InputQueues() {
     for (QueuedPacket& item : queue.items) av_packet_free(&item.packet);
 }
 
+bool InputQueues::MustWait(const Queue& queue, bool picture, int64_t timeMicros) const {
+  if (!queue.live) return queue.items.size() >= limits_.packetsPerInput;
+  if (picture) return false;  // room is made by dropping an old picture
+  const auto oldestSound =
+      std::find_if(queue.items.begin(), queue.items.end(),
+                   [](const QueuedPacket& item) { return item.packet && !item.picture; });
+  return oldestSound != queue.items.end() &&
+         timeMicros - oldestSound->timeMicros >= limits_.soundPerLiveInputMicros;
+}
+
+void InputQueues::DropOldPicturesFor(Queue& queue) {
+  while (queue.pictures >= limits_.picturesPerLiveInput) {
+    const auto oldest = std::find_if(queue.items.begin(), queue.items.end(),
+                                     [](const QueuedPacket& item) { return item.picture; });
+    av_packet_free(&oldest->packet);
+    queue.items.erase(oldest);
+    --queue.pictures;
+    ++droppedPictures_;
+    av_log(nullptr, AV_LOG_WARNING,
+           "Input %d: the recording lags behind the device, picture dropped (%lld so far)\n",
+           queue.index, static_cast<long long>(droppedPictures_));
+  }
+}
+
 void InputQueues::PushEnd(int input) {
   std::lock_guard lock(mutex_);
-  queues_[input].items.push_back({input, nullptr, INT64_MIN});
+  queues_[input].items.push_back({input, nullptr, INT64_MIN, false});
   changed_.notify_all();
 }
 
@@ -34,6 +67,7 @@ bool InputQueues::TakeNext(QueuedPacket* next) {
   *next = best->items.front();
   best->items.pop_front();
   if (!next->packet) best->ended = true;
+  if (next->picture) --best->pictures;
   changed_.notify_all();
   return true;
 }

@@ -1,8 +1,13 @@
 #pragma once
-// The bounded queues between a task's input readers and its worker, one per input. The worker
-// takes packets in time order across the inputs, but waits only for inputs that are not live:
-// a silent capture device never holds up the others. Each reader ends its input with an end
+// The queues between a task's input readers and its worker, one per input. The worker takes
+// packets in time order across the inputs, but waits only for inputs that are not live: a
+// silent capture device never holds up the others. Each reader ends its input with an end
 // marker, which is never refused.
+//
+// A live input's reader must keep up with its device, so it is not held back by a worker that
+// lags: the oldest queued pictures of that input are dropped instead (the constant-rate picture
+// output repeats frames over the gap). Sound is never dropped; its queue holds many seconds,
+// and only beyond that does a reader wait.
 
 extern "C" {
 #include <libavcodec/packet.h>
@@ -19,28 +24,38 @@ struct QueuedPacket {
   int input = -1;              // -1: nothing (the wait ended)
   AVPacket* packet = nullptr;  // owned by the holder; null marks the end of that input
   int64_t timeMicros = 0;      // on the task's clock
+  bool picture = false;
+};
+
+struct QueueLimits {
+  size_t packetsPerInput = 32;          // an input that is not live
+  size_t picturesPerLiveInput = 8;      // beyond this the oldest picture goes
+  int64_t soundPerLiveInputMicros = 60'000'000;  // beyond this the reader waits
 };
 
 class InputQueues {
  public:
   // `live[i]` tells whether input i is a real-time source.
-  InputQueues(const std::vector<bool>& live, size_t capacityPerInput);
+  InputQueues(const std::vector<bool>& live, const QueueLimits& limits);
   ~InputQueues();
   InputQueues(const InputQueues&) = delete;
   InputQueues& operator=(const InputQueues&) = delete;
 
-  // Waits while the input's queue is full; false (the packet is freed) once `abandon()` holds.
+  // Queues the packet. Waits only while the input may not take more (see above); false (the
+  // packet is freed) once `abandon()` holds.
   template <typename Predicate>
-  bool Push(int input, AVPacket* packet, int64_t timeMicros, Predicate abandon) {
+  bool Push(int input, AVPacket* packet, int64_t timeMicros, bool picture, Predicate abandon) {
     std::unique_lock lock(mutex_);
-    while (queues_[input].items.size() >= capacity_) {
+    while (MustWait(queues_[input], picture, timeMicros)) {
       if (abandon()) {
         av_packet_free(&packet);
         return false;
       }
       changed_.wait_for(lock, std::chrono::milliseconds(20));
     }
-    queues_[input].items.push_back({input, packet, timeMicros});
+    if (picture && queues_[input].live) DropOldPicturesFor(queues_[input]);
+    queues_[input].items.push_back({input, packet, timeMicros, picture});
+    if (picture) ++queues_[input].pictures;
     changed_.notify_all();
     return true;
   }
@@ -55,15 +70,20 @@ class InputQueues {
 
  private:
   struct Queue {
+    int index = 0;
     bool live = false;
     bool ended = false;  // its end marker was handed out
+    size_t pictures = 0;
     std::deque<QueuedPacket> items;
   };
 
+  bool MustWait(const Queue& queue, bool picture, int64_t timeMicros) const;
+  void DropOldPicturesFor(Queue& queue);
   bool TakeNext(QueuedPacket* next);
 
-  const size_t capacity_;
+  const QueueLimits limits_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Queue> queues_;
+  int64_t droppedPictures_ = 0;
 };

@@ -13,7 +13,6 @@ extern "C" {
 
 namespace {
 
-constexpr size_t kPacketsPerInput = 32;
 constexpr AVRational kMicros{1, 1000000};
 constexpr AVRational kDefaultFrameRate{25, 1};
 
@@ -194,7 +193,7 @@ bool SessionTask::Start(std::string* error) {
   }
   std::vector<bool> live;
   for (const Input& input : inputs_) live.push_back(input.source->IsLive());
-  queues_ = std::make_unique<InputQueues>(live, kPacketsPerInput);
+  queues_ = std::make_unique<InputQueues>(live, QueueLimits{});
   outputFile_.clear();  // from now on the file is a recording, kept whatever happens
   startTime_ = std::chrono::steady_clock::now();
   started_ = true;
@@ -245,7 +244,8 @@ void SessionTask::RunReader(int index) {
       }
       lastTime = input.clock.ToTask(micros);
     }
-    if (!queues_->Push(index, packet, lastTime, [this] { return stop_.load(); })) break;
+    const bool picture = packet->stream_index == source.VideoStream();
+    if (!queues_->Push(index, packet, lastTime, picture, [this] { return stop_.load(); })) break;
   }
   queues_->PushEnd(index);
 }

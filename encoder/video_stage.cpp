@@ -60,8 +60,9 @@ bool VideoStage::Open(const VideoStageSettings& settings, AVDictionary** codecOp
         context->time_base = rate;
         context->framerate = settings.frameRate;
         context->sample_aspect_ratio = AVRational{1, 1};
-        // One thread per encoder: libavcodec's slice threads race inside the mpeg4 encoder.
-        context->thread_count = 1;
+        // As many threads as libavcodec finds cores for (slices for mpeg4), as the ffmpeg
+        // tool does; a -threads option still decides.
+        context->thread_count = 0;
         if (settings.quality) {
           context->flags |= AV_CODEC_FLAG_QSCALE;
           context->global_quality = static_cast<int>(std::lround(FF_QP2LAMBDA * *settings.quality));
@@ -91,21 +92,22 @@ int VideoStage::Consume(const AVFrame* frame, int64_t timeMicros) {
     else if (drift > 1.1)
       copies = std::llround(drift) + 1;
   }
+  if (copies == 0 || Complete()) return 0;
+  // The picture is prepared (and shown to the hook) once; its repeats are the same picture.
+  // Running the hook again for each repeat would let a lagging worker fall further behind.
+  if (!PreparePicture(frame)) return AVERROR(EINVAL);
   for (int64_t i = 0; i < copies && !Complete(); ++i) {
-    const int result = EmitFrame(frame);
+    encoderFrame_->pts = nextFrame_++;
+    const int result = encoderThread_.Submit(encoderFrame_);
     if (result < 0) return result;
   }
   return 0;
 }
 
-int VideoStage::EmitFrame(const AVFrame* source) {
-  if (settings_.hook && !hookStopped_) {
-    RunHook(source);
-  } else if (!ScaleInto(source, encoderFrame_, &toEncoder_)) {
-    return AVERROR(EINVAL);
-  }
-  encoderFrame_->pts = nextFrame_++;
-  return encoderThread_.Submit(encoderFrame_);
+bool VideoStage::PreparePicture(const AVFrame* source) {
+  if (!settings_.hook || hookStopped_) return ScaleInto(source, encoderFrame_, &toEncoder_);
+  RunHook(source);
+  return true;
 }
 
 bool VideoStage::ScaleInto(const AVFrame* source, AVFrame* target, SwsContext** scaler) {

@@ -1,7 +1,7 @@
 #pragma once
-// The picture path of a task: decoded frames placed on a constant output rate (repeated or
-// dropped against their timestamps), scaled to the output size, shown to the hook as a bitmap
-// and encoded.
+// The picture path of a task: decoded frames scaled to the output size, shown to the hook as a
+// bitmap, placed on a constant output rate (repeated or dropped against their timestamps) and
+// encoded.
 
 #include "encoder/encoder_engine.h"
 #include "encoder/encoder_thread.h"
@@ -54,7 +54,8 @@ class VideoStage {
   int64_t EndMicros() const;
 
  private:
-  int EmitFrame(const AVFrame* source);
+  // Puts the picture, scaled and through the hook, into the encoder's frame.
+  bool PreparePicture(const AVFrame* source);
   bool ScaleInto(const AVFrame* source, AVFrame* target, SwsContext** scaler);
   void RunHook(const AVFrame* source);
 

@@ -6,7 +6,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -66,12 +68,41 @@ bool DecodeFile(const std::filesystem::path& file, Demuxer& demuxer, OnFrame onF
   return true;
 }
 
+// Follows the quiet stretches of a decoded sound's first channel.
+class GapFinder {
+ public:
+  void Add(const AVFrame* frame) {
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    if (format != AV_SAMPLE_FMT_FLTP && format != AV_SAMPLE_FMT_FLT) return;
+    const int step = format == AV_SAMPLE_FMT_FLT ? frame->ch_layout.nb_channels : 1;
+    const auto* samples = reinterpret_cast<const float*>(frame->extended_data[0]);
+    for (int i = 0; i < frame->nb_samples; ++i) {
+      if (std::fabs(samples[i * step]) >= kQuiet) {
+        if (heard_) longest_ = std::max(longest_, quiet_);
+        heard_ = true;
+        quiet_ = 0;
+      } else {
+        ++quiet_;
+      }
+    }
+    rate_ = frame->sample_rate;
+  }
+  double LongestSeconds() const { return rate_ ? static_cast<double>(longest_) / rate_ : 0; }
+
+ private:
+  static constexpr float kQuiet = 0.01f;
+  bool heard_ = false;
+  int64_t quiet_ = 0;
+  int64_t longest_ = 0;
+  int rate_ = 0;
+};
+
 }  // namespace
 
 std::optional<RecordingFacts> ReadRecording(const std::filesystem::path& file) {
   Demuxer demuxer;
   RecordingFacts facts;
-  std::vector<double> firstStart, lastEnd;
+  GapFinder gaps;
   const bool read = DecodeFile(file, demuxer, [&](int index, const AVFrame* frame) {
     const AVStream* stream = demuxer.context->streams[index];
     const bool video = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
@@ -91,8 +122,10 @@ std::optional<RecordingFacts> ReadRecording(const std::filesystem::path& file) {
     slot->startSeconds = std::min(slot->startSeconds, start);
     slot->durationSeconds = std::max(slot->durationSeconds, start + length - slot->startSeconds);
     ++slot->frames;
+    if (!video) gaps.Add(frame);
   });
   if (!read) return std::nullopt;
+  if (facts.audio) facts.audio->longestGapSeconds = gaps.LongestSeconds();
   return facts;
 }
 

@@ -25,6 +25,9 @@ struct StreamFacts {
   double durationSeconds = 0;  // of the decoded frames: last end minus first start
   int64_t frames = 0;
   int sampleRate = 0;
+  // Sound only: the longest quiet stretch between the first and the last audible sample, as a
+  // gap in a continuous tone shows up (float sample formats; 0 otherwise).
+  double longestGapSeconds = 0;
 };
 
 struct RecordingFacts {
