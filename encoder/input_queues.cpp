@@ -19,23 +19,23 @@ InputQueues::~InputQueues() {
     for (QueuedPacket& item : queue.items) av_packet_free(&item.packet);
 }
 
-bool InputQueues::MustWait(const Queue& queue, bool picture, int64_t timeMicros) const {
+bool InputQueues::MustWait(const Queue& queue, bool droppable, int64_t timeMicros) const {
   if (!queue.live) return queue.items.size() >= limits_.packetsPerInput;
-  if (picture) return false;  // room is made by dropping an old picture
-  const auto oldestSound =
+  if (droppable) return false;  // room is made by dropping an old picture
+  const auto oldestKept =
       std::find_if(queue.items.begin(), queue.items.end(),
-                   [](const QueuedPacket& item) { return item.packet && !item.picture; });
-  return oldestSound != queue.items.end() &&
-         timeMicros - oldestSound->timeMicros >= limits_.soundPerLiveInputMicros;
+                   [](const QueuedPacket& item) { return item.packet && !item.droppable; });
+  return oldestKept != queue.items.end() &&
+         timeMicros - oldestKept->timeMicros >= limits_.keptPerLiveInputMicros;
 }
 
 void InputQueues::DropOldPicturesFor(Queue& queue) {
-  while (queue.pictures >= limits_.picturesPerLiveInput) {
+  while (queue.droppable >= limits_.picturesPerLiveInput) {
     const auto oldest = std::find_if(queue.items.begin(), queue.items.end(),
-                                     [](const QueuedPacket& item) { return item.picture; });
+                                     [](const QueuedPacket& item) { return item.droppable; });
     av_packet_free(&oldest->packet);
     queue.items.erase(oldest);
-    --queue.pictures;
+    --queue.droppable;
     ++droppedPictures_;
     av_log(nullptr, AV_LOG_WARNING,
            "Input %d: the recording lags behind the device, picture dropped (%lld so far)\n",
@@ -67,7 +67,7 @@ bool InputQueues::TakeNext(QueuedPacket* next) {
   *next = best->items.front();
   best->items.pop_front();
   if (!next->packet) best->ended = true;
-  if (next->picture) --best->pictures;
+  if (next->droppable) --best->droppable;
   changed_.notify_all();
   return true;
 }

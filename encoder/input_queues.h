@@ -6,7 +6,8 @@
 //
 // A live input's reader must keep up with its device, so it is not held back by a worker that
 // lags: the oldest queued pictures of that input are dropped instead (the constant-rate picture
-// output repeats frames over the gap). Sound is never dropped; its queue holds many seconds,
+// output repeats frames over the gap). Only pictures that decode on their own can go; sound
+// (and any picture that later ones depend on) is never dropped: that queue holds many seconds,
 // and only beyond that does a reader wait.
 
 extern "C" {
@@ -24,13 +25,13 @@ struct QueuedPacket {
   int input = -1;              // -1: nothing (the wait ended)
   AVPacket* packet = nullptr;  // owned by the holder; null marks the end of that input
   int64_t timeMicros = 0;      // on the task's clock
-  bool picture = false;
+  bool droppable = false;  // a picture that decodes on its own
 };
 
 struct QueueLimits {
   size_t packetsPerInput = 32;          // an input that is not live
-  size_t picturesPerLiveInput = 8;      // beyond this the oldest picture goes
-  int64_t soundPerLiveInputMicros = 60'000'000;  // beyond this the reader waits
+  size_t picturesPerLiveInput = 8;  // droppable ones; beyond this the oldest goes
+  int64_t keptPerLiveInputMicros = 60'000'000;  // the rest; beyond this the reader waits
 };
 
 class InputQueues {
@@ -44,18 +45,18 @@ class InputQueues {
   // Queues the packet. Waits only while the input may not take more (see above); false (the
   // packet is freed) once `abandon()` holds.
   template <typename Predicate>
-  bool Push(int input, AVPacket* packet, int64_t timeMicros, bool picture, Predicate abandon) {
+  bool Push(int input, AVPacket* packet, int64_t timeMicros, bool droppable, Predicate abandon) {
     std::unique_lock lock(mutex_);
-    while (MustWait(queues_[input], picture, timeMicros)) {
+    while (MustWait(queues_[input], droppable, timeMicros)) {
       if (abandon()) {
         av_packet_free(&packet);
         return false;
       }
       changed_.wait_for(lock, std::chrono::milliseconds(20));
     }
-    if (picture && queues_[input].live) DropOldPicturesFor(queues_[input]);
-    queues_[input].items.push_back({input, packet, timeMicros, picture});
-    if (picture) ++queues_[input].pictures;
+    if (droppable && queues_[input].live) DropOldPicturesFor(queues_[input]);
+    queues_[input].items.push_back({input, packet, timeMicros, droppable});
+    if (droppable) ++queues_[input].droppable;
     changed_.notify_all();
     return true;
   }
@@ -73,11 +74,11 @@ class InputQueues {
     int index = 0;
     bool live = false;
     bool ended = false;  // its end marker was handed out
-    size_t pictures = 0;
+    size_t droppable = 0;
     std::deque<QueuedPacket> items;
   };
 
-  bool MustWait(const Queue& queue, bool picture, int64_t timeMicros) const;
+  bool MustWait(const Queue& queue, bool droppable, int64_t timeMicros) const;
   void DropOldPicturesFor(Queue& queue);
   bool TakeNext(QueuedPacket* next);
 

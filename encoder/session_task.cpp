@@ -38,6 +38,12 @@ bool ChooseEncoder(const std::string& name, AVMediaType type, const OutputSink& 
   return true;
 }
 
+// Whether each picture of the codec decodes without the others (raw video, MJPEG and the like).
+bool IsIntraOnly(AVCodecID codec) {
+  const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec);
+  return descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
+}
+
 AVRational InputFrameRate(const AVStream* stream) {
   if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0) return stream->avg_frame_rate;
   if (stream->r_frame_rate.num > 0 && stream->r_frame_rate.den > 0) return stream->r_frame_rate;
@@ -219,6 +225,9 @@ void SessionTask::RunReader(int index) {
   Input& input = inputs_[index];
   InputSource& source = *input.source;
   const int64_t limit = source.DurationLimitMicros();
+  const bool picturesStandAlone =
+      source.VideoStream() >= 0 &&
+      IsIntraOnly(source.Context()->streams[source.VideoStream()]->codecpar->codec_id);
   int64_t lastTime = 0;
   for (;;) {
     AVPacket* packet = av_packet_alloc();
@@ -244,8 +253,8 @@ void SessionTask::RunReader(int index) {
       }
       lastTime = input.clock.ToTask(micros);
     }
-    const bool picture = packet->stream_index == source.VideoStream();
-    if (!queues_->Push(index, packet, lastTime, picture, [this] { return stop_.load(); })) break;
+    const bool droppable = packet->stream_index == source.VideoStream() && picturesStandAlone;
+    if (!queues_->Push(index, packet, lastTime, droppable, [this] { return stop_.load(); })) break;
   }
   queues_->PushEnd(index);
 }

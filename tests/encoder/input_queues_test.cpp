@@ -20,8 +20,8 @@ AVPacket* NumberedPacket(int64_t number) {
 
 // Pushes that would have to wait report false instead of waiting.
 bool PushWithoutWaiting(InputQueues& queues, int input, int64_t number, int64_t time,
-                        bool picture) {
-  return queues.Push(input, NumberedPacket(number), time, picture, [] { return true; });
+                        bool droppable) {
+  return queues.Push(input, NumberedPacket(number), time, droppable, [] { return true; });
 }
 
 struct Popped {
@@ -38,7 +38,7 @@ Popped PopAll(InputQueues& queues, int inputs) {
       ++ended;
       continue;
     }
-    (item.picture ? popped.pictures : popped.sounds).push_back(item.packet->pts);
+    (item.droppable ? popped.pictures : popped.sounds).push_back(item.packet->pts);
     av_packet_free(&item.packet);
   }
   return popped;
@@ -69,17 +69,17 @@ TEST(InputQueues, ReaderWaitsOnlyWhereNothingMayBeLost) {
   struct Case {
     const char* what;
     bool live;
-    bool picture;
+    bool droppable;
     int64_t step;          // between queued packets
     size_t acceptedFirst;  // packets taken before the next one must wait
   };
   QueueLimits limits;
   limits.packetsPerInput = 5;
-  limits.soundPerLiveInputMicros = 1'000'000;
+  limits.keptPerLiveInputMicros = 1'000'000;
   const Case cases[] = {
       {"a file waits for the worker", false, true, kFrameMicros, 5},
       {"a file's sound waits too", false, false, kSoundPacketMicros, 5},
-      {"live sound waits beyond its seconds", true, false, kSoundPacketMicros, 50},
+      {"live sound waits only beyond its seconds", true, false, kSoundPacketMicros, 50},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -87,7 +87,7 @@ TEST(InputQueues, ReaderWaitsOnlyWhereNothingMayBeLost) {
     size_t accepted = 0;
     while (accepted <= c.acceptedFirst &&
            PushWithoutWaiting(queues, 0, static_cast<int64_t>(accepted),
-                              static_cast<int64_t>(accepted) * c.step, c.picture))
+                              static_cast<int64_t>(accepted) * c.step, c.droppable))
       ++accepted;
     EXPECT_EQ(accepted, c.acceptedFirst);
   }
