@@ -2,6 +2,7 @@
 
 #include "app/capture_session_clock.h"
 #include "app/capture_session_sound.h"
+#include "app/control_values.h"
 #include "app/button_edit.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
@@ -31,16 +32,6 @@ QString GetVideoDeviceName(int index) {
   ListDeviceNames(names, VideoInputDeviceCategory, true);
   return index < names.size() ? names.at(index) : QString();
 }
-
-namespace {
-
-// A colour reference (red + green * 256 + blue * 65536) of the text colour of a control.
-int TextColorRef(const QWidget& control) {
-  const QColor colour = control.palette().color(QPalette::Text);
-  return colour.red() + colour.green() * 256 + colour.blue() * 65536;
-}
-
-}  // namespace
 
 CaptureSession::CaptureSession(TF_main& window)
     : window_(window),
@@ -129,8 +120,9 @@ void CaptureSession::CloseSession() {
 
 void CaptureSession::ConnectSession() {
   window_.FrameCount = 0;
-  window_.se1->setValue(EvenFrameSize(window_.se1->value()));
-  window_.se2->setValue(EvenFrameSize(window_.se2->value()));
+  const SessionSettings settings = ReadSessionSettings(window_);
+  window_.se1->setValue(settings.Width);
+  window_.se2->setValue(settings.Height);
 
   LoadFFmpegLibraries(&encoder_);
   RegisterWaveCaptureDevice();
@@ -140,20 +132,18 @@ void CaptureSession::ConnectSession() {
   mailbox_.DropPendingUpdates();
 
   const bool recording = window_.Recording;
-  const QString outputFileName =
-      recording ? window_.E_avi->text() + QLatin1Char('.') + window_.cb_file->currentText() : QString();
-  if (!outputFileName.isEmpty() && !PrepareOutputFile(outputFileName)) return;
+  if (recording && !PrepareOutputFile(RecordingFileName(settings))) return;
   QCoreApplication::processEvents();
-  if (recording) SelectSessionSoundSource(window_.rg->itemIndex());
+  if (recording) SelectSessionSoundSource(settings.SoundChoice);
 
-  const int task = StartEncoderTask(outputFileName);
+  const int task = StartEncoderTask(settings, recording);
   if (task < 0) return;
   window_.SetSessionButtons(SessionButtonState::Previewing);
-  LoadSessionPictures();
+  LoadSessionPictures(settings);
 
   window_.ConnectTick = MillisecondTick();
   window_.FrameCount = 0;
-  pictureNumber_.Set(window_.e_index->text());
+  pictureNumber_.Set(settings.PictureNumber);
   PublishHookSnapshot();
   encoder_.StartTask(task);
 }
@@ -177,13 +167,12 @@ bool CaptureSession::PrepareOutputFile(const QString& fileName) {
 
 // Sets up the encoder's task: video input, sound input and output. The task's index, or -1
 // after the reason was shown.
-int CaptureSession::StartEncoderTask(const QString& outputFileName) {
+int CaptureSession::StartEncoderTask(const SessionSettings& session, bool recording) {
   encoder_.ClearTasks();
-  const std::string delay = QString::number(window_.e_frame->value()).toStdString();
+  const std::string delay = std::to_string(session.FrameDelay);
 
-  const bool useVfw = window_.RadioButton2->isChecked();
-  const SessionInput video =
-      BuildVideoInput(useVfw, delay, useVfw ? std::string() : GetVideoDeviceName(0).toStdString());
+  const SessionInput video = BuildVideoInput(session.UseVfw, delay,
+                                             session.UseVfw ? std::string() : GetVideoDeviceName(0).toStdString());
   TInputOptions inputOptions;
   InitInputOptions(&inputOptions);
   inputOptions.Options = video.Options;
@@ -194,7 +183,7 @@ int CaptureSession::StartEncoderTask(const QString& outputFileName) {
   }
 
   const std::optional<SessionInput> sound =
-      BuildSoundInput(window_.rg->itemIndex(), AudioSystemVersion(), FindMicrophoneIndex);
+      BuildSoundInput(session.SoundChoice, AudioSystemVersion(), FindMicrophoneIndex);
   if (sound) {
     InitInputOptions(&inputOptions);
     inputOptions.Options = sound->Options;
@@ -205,10 +194,10 @@ int CaptureSession::StartEncoderTask(const QString& outputFileName) {
   }
 
   OutputOptionSettings settings;
-  settings.Recording = !outputFileName.isEmpty();
-  settings.Extension = GetFileExt(outputFileName, true).toStdString();
-  settings.Width = QString::number(window_.se1->value()).toStdString();
-  settings.Height = QString::number(window_.se2->value()).toStdString();
+  settings.Recording = recording;
+  settings.Extension = recording ? "." + ContainerExtension(session.Container).toStdString() : std::string();
+  settings.Width = std::to_string(session.Width);
+  settings.Height = std::to_string(session.Height);
   settings.Delay = delay;
   settings.HasLibfaac = encoder_.HasEncoder("libfaac");
   TOutputOptions outputOptions;
@@ -216,8 +205,8 @@ int CaptureSession::StartEncoderTask(const QString& outputFileName) {
   outputOptions.Options = BuildOutputOptionText(settings);
   outputOptions.VideoInputHook = false;
   outputOptions.VideoOutputHook = true;
-  outputOptions.VideoHookBitsPixel = window_.CheckBox1->isChecked() ? 32 : 24;
-  const std::string output = settings.Recording ? outputFileName.toStdString() : foa_.IdentityText();
+  outputOptions.VideoHookBitsPixel = session.HighQuality ? 32 : 24;
+  const std::string output = recording ? RecordingFileName(session).toStdString() : foa_.IdentityText();
   if (encoder_.SetOutput(task, output, outputOptions) < 0) {
     encoder_.RemoveTask(task);
     ShowMessageBox(&window_, QStringLiteral("设置输出文件失败!\r\n") + QString::fromStdString(encoder_.LastErrorText()),
@@ -229,10 +218,10 @@ int CaptureSession::StartEncoderTask(const QString& outputFileName) {
 
 // The photo frame (the chosen picture, else the built-in one) at the session's size, and the
 // picture watermark when its file is there. A picture that cannot be decoded raises.
-void CaptureSession::LoadSessionPictures() {
+void CaptureSession::LoadSessionPictures(const SessionSettings& settings) {
   const QString frameFile = ReadIniString(SettingsFilePath(), QStringLiteral("image"), QStringLiteral("frame_file"), QString());
-  const QString watermarkFile = window_.RzButtonEdit1->text();
-  const int width = window_.se1->value(), height = window_.se2->value();
+  const QString& watermarkFile = settings.WatermarkFile;
+  const int width = settings.Width, height = settings.Height;
   std::lock_guard lock(window_.BitmapMutex);
   if (CheckFileExists(frameFile, true)) {
     LoadPictureFile(frameFile, window_.FrameBitmap);
@@ -244,18 +233,8 @@ void CaptureSession::LoadSessionPictures() {
 }
 
 void CaptureSession::PublishHookSnapshot() {
-  HookSnapshot snapshot;
+  HookSnapshot snapshot = ReadHookControls(window_);
   snapshot.PreviewStatusText = recordingEndText_.isEmpty() ? window_.IdleStatusText() : recordingEndText_;
-  snapshot.UsePhotoFrame = window_.N29->isChecked();
-  snapshot.PictureWatermark = window_.chk1->isChecked();
-  snapshot.WatermarkFile = window_.RzButtonEdit1->text();
-  snapshot.WatermarkPosition = window_.rg1->itemIndex();
-  snapshot.TextWatermark = window_.chk2->isChecked();
-  snapshot.WatermarkText = window_.RzButtonEdit2->text();
-  snapshot.WatermarkFont = window_.RzButtonEdit2->font();
-  snapshot.WatermarkTextColor = TextColorRef(*window_.RzButtonEdit2);
-  snapshot.StillFolder = window_.E_bmp->text();
-  snapshot.StillType = window_.cb_bmp->currentText();
   snapshots_.Publish(std::move(snapshot));
 }
 

@@ -16,6 +16,7 @@
 #include <QString>
 
 class TF_main;
+struct SessionSettings;
 
 // "video=<friendly name>" of the index-th video input device; empty when there is none.
 QString GetVideoDeviceName(int index);
@@ -42,8 +43,8 @@ class CaptureSession : public QObject {
   // The recording file's folder exists and no old file is in the way; false after telling why.
   bool PrepareOutputFile(const QString& fileName);
   void SelectSoundSource();
-  int StartEncoderTask(const QString& outputFileName);
-  void LoadSessionPictures();
+  int StartEncoderTask(const SessionSettings& session, bool recording);
+  void LoadSessionPictures(const SessionSettings& settings);
   void PublishHookSnapshot();
   void ShowHookStatus(const QString& connectionText, const QString& statusText);
   void ReportErrors(const std::function<void()>& handler);

@@ -93,6 +93,25 @@ int ColourDistance(QColor a, QColor b) {
   return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
 
+const QColor kWatermarkOrange(255, 128, 0);  // in neither the test pattern nor the photo frame
+
+// Orange pixels (every second row and column) inside and outside a region of a picture.
+struct OrangeCount {
+  int inside = 0;
+  int outside = 0;
+};
+
+OrangeCount CountOrange(const QImage& picture, const QRect& region) {
+  OrangeCount count;
+  for (int y = 0; y < picture.height(); y += 2) {
+    for (int x = 0; x < picture.width(); x += 2) {
+      const bool orange = ColourDistance(picture.pixelColor(x, y), kWatermarkOrange) < 90;
+      (region.contains(x, y) ? count.inside : count.outside) += orange;
+    }
+  }
+  return count;
+}
+
 // Sets the "can never be removed" flag of a file while it lives, where the file system and the
 // user's rights allow it (root on ext4 and the like).
 class UndeletableFile {
@@ -169,6 +188,20 @@ class SessionEndToEnd : public ::testing::Test {
     old.write(content);
   }
 
+  // A large bold orange text watermark at the given position of "文字水印位置".
+  void SetOrangeTextWatermark(int position) {
+    window_->chk2->setChecked(true);
+    window_->rg3->setItemIndex(position);
+    QFont font = window_->RzButtonEdit2->font();
+    font.setPixelSize(72);
+    font.setBold(true);
+    window_->RzButtonEdit2->setFont(font);
+    QPalette palette = window_->RzButtonEdit2->palette();
+    palette.setColor(QPalette::Text, kWatermarkOrange);
+    window_->RzButtonEdit2->setPalette(palette);
+    window_->RzButtonEdit2->setText("MMMM");
+  }
+
   void ExpectCompleteRecordingOfAtLeastOneSecond() {
     double duration = 0;
     Probe(RecordingFile(), &duration);
@@ -207,16 +240,7 @@ TEST_F(SessionEndToEnd, PreviewStartsByItselfWithThePhotoFrameAndCounts) {
 }
 
 TEST_F(SessionEndToEnd, RecordingDecodesWithSoundPhotoFrameAndTextWatermark) {
-  window_->chk2->setChecked(true);
-  window_->rg3->setItemIndex(4);  // centre
-  QFont font = window_->RzButtonEdit2->font();
-  font.setPixelSize(72);
-  font.setBold(true);
-  window_->RzButtonEdit2->setFont(font);
-  QPalette palette = window_->RzButtonEdit2->palette();
-  palette.setColor(QPalette::Text, QColor(255, 128, 0));  // in neither the test pattern nor the frame
-  window_->RzButtonEdit2->setPalette(palette);
-  window_->RzButtonEdit2->setText("MMMM");
+  SetOrangeTextWatermark(4);  // centre
   StartPreview();
 
   window_->B_avi_start->click();
@@ -259,16 +283,43 @@ TEST_F(SessionEndToEnd, RecordingDecodesWithSoundPhotoFrameAndTextWatermark) {
     EXPECT_LE(ColourDistance(frame.pixelColor(corner), photoFrame.pixelColor(corner)), 40)
         << "photo frame missing at " << corner.x() << "," << corner.y();
   }
-  int orangeInCentre = 0, orangeElsewhere = 0;
-  for (int y = 0; y < frame.height(); y += 2) {
-    for (int x = 0; x < frame.width(); x += 2) {
-      const bool orange = ColourDistance(frame.pixelColor(x, y), QColor(255, 128, 0)) < 90;
-      const bool centre = std::abs(x - 320) < 160 && std::abs(y - 240) < 50;
-      (centre ? orangeInCentre : orangeElsewhere) += orange;
-    }
+  const OrangeCount orange = CountOrange(frame, QRect(161, 191, 319, 99));
+  EXPECT_GT(orange.inside, 300) << "text watermark missing in the centre";
+  EXPECT_LT(orange.outside, orange.inside / 10);
+}
+
+TEST_F(SessionEndToEnd, TextWatermarkLandsInTheChosenCornerOfStillsAndRecordings) {
+  struct Corner {
+    int position;  // of "文字水印位置"
+    QRect quarter;
+  };
+  const Corner corners[] = {{0, QRect(0, 0, 320, 240)}, {8, QRect(320, 240, 320, 240)}};
+  SetOrangeTextWatermark(4);
+  StartPreview();
+  int picture = 1;
+  for (const Corner& corner : corners) {
+    SCOPED_TRACE(corner.position);
+    window_->rg3->setItemIndex(corner.position);
+    window_->B_bmp->click();
+    const QString next = QStringLiteral("%1").arg(picture + 1, 3, 10, QLatin1Char('0'));
+    ASSERT_TRUE(WaitFor([&] { return window_->e_index->text() == next; }, 10'000));
+    const QImage still(home_->path() + QStringLiteral("/QoImage/%1.jpg").arg(picture, 3, 10, QLatin1Char('0')));
+    ++picture;
+    ASSERT_FALSE(still.isNull());
+    const OrangeCount inStill = CountOrange(still, corner.quarter);
+    EXPECT_GT(inStill.inside, 300) << "text watermark missing from the still's corner";
+    EXPECT_LT(inStill.outside, inStill.inside / 10);
+
+    window_->B_avi_start->click();
+    ASSERT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
+    RunEventsFor(1'200);
+    window_->b_avi_stop->click();
+    const QImage frame = DecodedFrameAt(RecordingFile(), 0.6, home_->filePath("frame.png"));
+    ASSERT_EQ(frame.size(), QSize(640, 480));
+    const OrangeCount inRecording = CountOrange(frame, corner.quarter);
+    EXPECT_GT(inRecording.inside, 300) << "text watermark missing from the recording's corner";
+    EXPECT_LT(inRecording.outside, inRecording.inside / 10);
   }
-  EXPECT_GT(orangeInCentre, 300) << "text watermark missing in the centre";
-  EXPECT_LT(orangeElsewhere, orangeInCentre / 10);
 }
 
 TEST_F(SessionEndToEnd, EveryContainerAndInputChoiceRecordsADecodableFile) {
