@@ -3,28 +3,14 @@
 #include "app/capture_session_clock.h"
 #include "app/capture_session_sound.h"
 #include "app/control_values.h"
-#include "app/button_edit.h"
-#include "app/main_window.h"
-#include "app/message_box.h"
 #include "app/option_texts.h"
-#include "app/radio_group.h"
-#include "app/settings_file.h"
 #include "audio/recording_source.h"
 #include "deploy/ffmpegdll.h"
 #include "devices/device_listing.h"
 #include "util/errors.h"
 #include "util/file_helpers.h"
-#include "util/ini_file.h"
-#include "util/pictures.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
 
 QString GetVideoDeviceName(int index) {
   if (index < 0) return QString();
@@ -33,23 +19,19 @@ QString GetVideoDeviceName(int index) {
   return index < names.size() ? names.at(index) : QString();
 }
 
-CaptureSession::CaptureSession(TF_main& window)
-    : window_(window),
-      mailbox_([&window](std::function<void()> update) {
-                 QMetaObject::invokeMethod(&window, std::move(update), Qt::QueuedConnection);
+CaptureSession::CaptureSession(SessionView& view)
+    : view_(view),
+      mailbox_([this](std::function<void()> update) {
+                 // The session lives on the window's thread and outlives every delivery it posts.
+                 QMetaObject::invokeMethod(this, std::move(update), Qt::QueuedConnection);
                },
                {[this](const QString& connectionText, const QString& statusText) {
                   ShowHookStatus(connectionText, statusText);
                 },
-                [&window](const QImage& frame) { window.SetPreviewPicture(frame); },
-                [&window](const QString& number) { window.e_index->setText(number); }}),
-      hook_({&window.BitmapMutex, &window.FrameBitmap, &window.WatermarkBitmap, &window.Recording,
-             &window.SnapshotRequested, &window.FrameCount, &window.ConnectTick, &window.RecordStartTick},
-            snapshots_, pictureNumber_, mailbox_) {
+                [this](const QImage& frame) { view_.SetPreviewPicture(frame); },
+                [this](const QString& number) { view_.SetPictureNumber(number); }}),
+      hook_(hookState_, snapshots_, pictureNumber_, mailbox_) {
   encoder_.OnVideoOutputHook = [this](TFFEncoder*, PHookInfo info) { hook_.ProcessFrame(*info); };
-  connect(&window_, &TF_main::HookInputsChanged, this, &CaptureSession::PublishHookSnapshot);
-  // Only the user's typing sets the number; the hook's own updates come back as setText.
-  connect(window_.e_index, &QLineEdit::textEdited, this, [this](const QString& text) { pictureNumber_.Set(text); });
   PublishHookSnapshot();
 }
 
@@ -63,10 +45,14 @@ void CaptureSession::ReportErrors(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const VexloError& error) {
-    ShowMessageBox(&window_, error.message());
+    ShowMessage(error.message());
   } catch (const std::exception& error) {
-    ShowMessageBox(&window_, QString::fromUtf8(error.what()));
+    ShowMessage(QString::fromUtf8(error.what()));
   }
+}
+
+void CaptureSession::ShowMessage(const QString& text, const QString& title, bool topmost) {
+  view_.ShowMessage(text, title, topmost);
 }
 
 void CaptureSession::Connect() {
@@ -79,50 +65,49 @@ void CaptureSession::CloseDevice() {
 
 void CaptureSession::StartRecording() {
   ReportErrors([this] {
-    window_.Recording = true;
+    hookState_.Recording = true;
     // Until the session is up the hook counts from here, not from an earlier recording.
-    window_.RecordStartTick = MillisecondTick();
+    hookState_.RecordStartTick = MillisecondTick();
     CloseSession();
     ConnectSession();
-    window_.SetSessionButtons(SessionButtonState::Recording);
-    window_.SetStatusText(QStringLiteral("正在录像,请稍等......"));
-    window_.RecordStartTick = MillisecondTick();
+    view_.SetSessionButtons(SessionButtonState::Recording);
+    view_.SetStatusText(QStringLiteral("正在录像,请稍等......"));
+    hookState_.RecordStartTick = MillisecondTick();
   });
 }
 
 void CaptureSession::StopRecording() {
   ReportErrors([this] {
-    window_.Recording = false;
+    hookState_.Recording = false;
     // The recording ends now; closing the file and starting the preview do not count.
-    const uint32_t seconds = ElapsedSeconds(MillisecondTick(), window_.RecordStartTick);
+    const uint32_t seconds = ElapsedSeconds(MillisecondTick(), hookState_.RecordStartTick);
     CloseSession();
     // The preview keeps showing how long the recording was, until the device is closed.
     recordingEndText_ = QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds);
     ConnectSession();
-    window_.SetSessionButtons(SessionButtonState::Previewing);
-    window_.SetStatusText(recordingEndText_);
+    view_.SetSessionButtons(SessionButtonState::Previewing);
+    view_.SetStatusText(recordingEndText_);
     RestoreRecordingSource();
   });
 }
 
-void CaptureSession::RequestStillPicture() { window_.SnapshotRequested = true; }
+void CaptureSession::RequestStillPicture() { hookState_.SnapshotRequested = true; }
 
 void CaptureSession::CloseSession() {
-  window_.SetSessionButtons(SessionButtonState::Idle);
+  view_.SetSessionButtons(SessionButtonState::Idle);
   encoder_.StopTasks(true);
   mailbox_.DropPendingUpdates();
   recordingEndText_.clear();
   PublishHookSnapshot();
-  window_.SetStatusText(window_.IdleStatusText());
-  window_.Label4->clear();
+  view_.SetStatusText(view_.IdleStatusText());
+  view_.SetConnectionText(QString());
   AllowScreenSaver(true);
 }
 
 void CaptureSession::ConnectSession() {
-  window_.FrameCount = 0;
-  const SessionSettings settings = ReadSessionSettings(window_);
-  window_.se1->setValue(settings.Width);
-  window_.se2->setValue(settings.Height);
+  hookState_.FrameCount = 0;
+  const SessionSettings settings = view_.SessionControls();
+  view_.ShowFrameSize(settings.Width, settings.Height);
 
   LoadFFmpegLibraries(&encoder_);
   RegisterWaveCaptureDevice();
@@ -131,18 +116,18 @@ void CaptureSession::ConnectSession() {
   encoder_.StopTasks(true);
   mailbox_.DropPendingUpdates();
 
-  const bool recording = window_.Recording;
+  const bool recording = hookState_.Recording;
   if (recording && !PrepareOutputFile(RecordingFileName(settings))) return;
   QCoreApplication::processEvents();
   if (recording) SelectSessionSoundSource(settings.SoundChoice);
 
   const int task = StartEncoderTask(settings, recording);
   if (task < 0) return;
-  window_.SetSessionButtons(SessionButtonState::Previewing);
+  view_.SetSessionButtons(SessionButtonState::Previewing);
   LoadSessionPictures(settings);
 
-  window_.ConnectTick = MillisecondTick();
-  window_.FrameCount = 0;
+  hookState_.ConnectTick = MillisecondTick();
+  hookState_.FrameCount = 0;
   pictureNumber_.Set(settings.PictureNumber);
   PublishHookSnapshot();
   encoder_.StartTask(task);
@@ -151,7 +136,7 @@ void CaptureSession::ConnectSession() {
 bool CaptureSession::PrepareOutputFile(const QString& fileName) {
   const QString folder = GetFileFolder(fileName);
   if (!CheckFolderExists(folder, true)) {
-    ShowMessageBox(&window_, QStringLiteral("路径不能被创建\r\n") + folder);
+    ShowMessage(QStringLiteral("路径不能被创建\r\n") + folder);
     return false;
   }
   if (CheckFileExists(fileName, true)) {
@@ -159,7 +144,7 @@ bool CaptureSession::PrepareOutputFile(const QString& fileName) {
     QCoreApplication::processEvents();
   }
   if (CheckFileExists(fileName, true)) {
-    ShowMessageBox(&window_, QStringLiteral("输出文件已存在,不能被覆盖\r\n") + fileName);
+    ShowMessage(QStringLiteral("输出文件已存在,不能被覆盖\r\n") + fileName);
     return false;
   }
   return true;
@@ -178,7 +163,7 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, bool record
   inputOptions.Options = video.Options;
   const int task = encoder_.AddTask(video.FileName, inputOptions);
   if (task < 0) {
-    ShowMessageBox(&window_, QString::fromStdString(encoder_.LastErrorText()));
+    ShowMessage(QString::fromStdString(encoder_.LastErrorText()));
     return -1;
   }
 
@@ -188,7 +173,7 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, bool record
     InitInputOptions(&inputOptions);
     inputOptions.Options = sound->Options;
     if (encoder_.AddInput(task, sound->FileName, inputOptions) < 0) {
-      ShowMessageBox(&window_, QString::fromStdString(encoder_.LastErrorText()));
+      ShowMessage(QString::fromStdString(encoder_.LastErrorText()));
       return -1;
     }
   }
@@ -209,36 +194,53 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, bool record
   const std::string output = recording ? RecordingFileName(session).toStdString() : foa_.IdentityText();
   if (encoder_.SetOutput(task, output, outputOptions) < 0) {
     encoder_.RemoveTask(task);
-    ShowMessageBox(&window_, QStringLiteral("设置输出文件失败!\r\n") + QString::fromStdString(encoder_.LastErrorText()),
+    ShowMessage(QStringLiteral("设置输出文件失败!\r\n") + QString::fromStdString(encoder_.LastErrorText()),
                    QStringLiteral("提示"), true);
     return -1;
   }
   return task;
 }
 
-// The photo frame (the chosen picture, else the built-in one) at the session's size, and the
-// picture watermark when its file is there. A picture that cannot be decoded raises.
+// The photo frame at the session's size, and the picture watermark when its file is there (it
+// may have been typed instead of chosen). A picture that cannot be decoded raises.
 void CaptureSession::LoadSessionPictures(const SessionSettings& settings) {
-  const QString frameFile = ReadIniString(SettingsFilePath(), QStringLiteral("image"), QStringLiteral("frame_file"), QString());
-  const QString& watermarkFile = settings.WatermarkFile;
-  const int width = settings.Width, height = settings.Height;
-  std::lock_guard lock(window_.BitmapMutex);
-  if (CheckFileExists(frameFile, true)) {
-    LoadPictureFile(frameFile, window_.FrameBitmap);
-  } else {
-    window_.FrameBitmap = window_.DefaultFrameBitmap;
-  }
-  StretchBitmap(window_.FrameBitmap, width, height);
-  if (CheckFileExists(watermarkFile, true)) LoadPictureFile(watermarkFile, window_.WatermarkBitmap);
+  pictures_.SetFrameSize(QSize(settings.Width, settings.Height));
+  if (CheckFileExists(settings.WatermarkFile, true)) pictures_.LoadWatermark(settings.WatermarkFile);
 }
 
+void CaptureSession::SetBuiltInPhotoFrame(QImage picture) {
+  pictures_.SetBuiltInPhotoFrame(std::move(picture));
+  PublishHookSnapshot();
+}
+
+void CaptureSession::ChoosePhotoFrame(const QString& file) {
+  pictures_.ChoosePhotoFrame(file);
+  PublishHookSnapshot();
+}
+
+void CaptureSession::LoadWatermark(const QString& file) {
+  pictures_.LoadWatermark(file);
+  PublishHookSnapshot();
+}
+
+void CaptureSession::ClearPictures() {
+  pictures_.Clear();
+  PublishHookSnapshot();
+}
+
+void CaptureSession::HookControlsChanged() { PublishHookSnapshot(); }
+
+void CaptureSession::PictureNumberTyped(const QString& number) { pictureNumber_.Set(number); }
+
 void CaptureSession::PublishHookSnapshot() {
-  HookSnapshot snapshot = ReadHookControls(window_);
-  snapshot.PreviewStatusText = recordingEndText_.isEmpty() ? window_.IdleStatusText() : recordingEndText_;
+  HookSnapshot snapshot = view_.HookControls();
+  snapshot.PreviewStatusText = recordingEndText_.isEmpty() ? view_.IdleStatusText() : recordingEndText_;
+  snapshot.PhotoFrame = pictures_.PhotoFrame();
+  snapshot.WatermarkPicture = pictures_.Watermark();
   snapshots_.Publish(std::move(snapshot));
 }
 
 void CaptureSession::ShowHookStatus(const QString& connectionText, const QString& statusText) {
-  window_.Label4->setText(connectionText);
-  window_.SetStatusText(statusText);
+  view_.SetConnectionText(connectionText);
+  view_.SetStatusText(statusText);
 }

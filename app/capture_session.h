@@ -1,22 +1,22 @@
 #pragma once
 // The capture session behind the main window's five session buttons: connect ("连接设备"),
 // close the device ("关闭设备"), start and stop recording ("开始录像", "停止录像") and the still
-// picture request ("捕作图片"). It builds each session's inputs and output from the window's
-// controls, drives the encoder on the window's thread, keeps the buttons in step and feeds the
-// frame hook, which runs on the encoder's worker thread.
+// picture request ("捕作图片"). It builds each session's inputs and output from the settings the
+// view reads from its controls, drives the encoder on the window's thread, keeps the buttons in
+// step and feeds the frame hook, which runs on the encoder's worker thread. The hook's pictures,
+// flags and counters belong to the session.
 
 #include "app/frame_hook.h"
 #include "app/frame_hook_still.h"
 #include "app/frame_hook_window.h"
 #include "app/hook_snapshot.h"
+#include "app/session_pictures.h"
+#include "app/session_view.h"
 #include "devices/frame_output_adapter.h"
 #include "encoder/ffencoder.h"
 
 #include <QObject>
 #include <QString>
-
-class TF_main;
-struct SessionSettings;
 
 // "video=<friendly name>" of the index-th video input device; empty when there is none.
 QString GetVideoDeviceName(int index);
@@ -25,7 +25,7 @@ class CaptureSession : public QObject {
   Q_OBJECT
 
  public:
-  explicit CaptureSession(TF_main& window);
+  explicit CaptureSession(SessionView& view);
   ~CaptureSession() override;
 
   // The five handlers. Each reports an error that ends it in a message box on the window.
@@ -35,6 +35,20 @@ class CaptureSession : public QObject {
   void StopRecording();
   void RequestStillPicture();
 
+  // A control the hook reads has changed.
+  void HookControlsChanged();
+  // The user typed the next still picture's number.
+  void PictureNumberTyped(const QString& number);
+
+  // The pictures change through these, so that the hook gets them at once. Each raises for a
+  // picture that cannot be decoded and then changes nothing.
+  void SetBuiltInPhotoFrame(QImage picture);
+  void ChoosePhotoFrame(const QString& file);
+  void LoadWatermark(const QString& file);
+  void ClearPictures();
+
+  const SessionPictures& Pictures() const { return pictures_; }
+  const FrameHookState& HookState() const { return hookState_; }
   TFFEncoder& Encoder() { return encoder_; }
 
  private:
@@ -42,16 +56,18 @@ class CaptureSession : public QObject {
   void CloseSession();
   // The recording file's folder exists and no old file is in the way; false after telling why.
   bool PrepareOutputFile(const QString& fileName);
-  void SelectSoundSource();
   int StartEncoderTask(const SessionSettings& session, bool recording);
   void LoadSessionPictures(const SessionSettings& settings);
   void PublishHookSnapshot();
   void ShowHookStatus(const QString& connectionText, const QString& statusText);
+  void ShowMessage(const QString& text, const QString& title = QStringLiteral("提示"), bool topmost = false);
   void ReportErrors(const std::function<void()>& handler);
 
-  TF_main& window_;
+  SessionView& view_;
   TFFEncoder encoder_;
   TFrameOutputAdapter foa_;
+  SessionPictures pictures_;
+  FrameHookState hookState_;
   HookSnapshotHolder snapshots_;
   StillPictureNumber pictureNumber_;
   HookWindowMailbox mailbox_;

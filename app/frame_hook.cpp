@@ -14,9 +14,9 @@ constexpr int FullOpacity = 100;
 constexpr int JpegQuality = 80;
 }  // namespace
 
-FrameHook::FrameHook(FrameHookShared shared, const HookSnapshotHolder& snapshots, StillPictureNumber& pictureNumber,
+FrameHook::FrameHook(FrameHookState& state, const HookSnapshotHolder& snapshots, StillPictureNumber& pictureNumber,
                      HookWindowMailbox& window, std::function<void(bool)> allowScreenSaver)
-    : shared_(shared),
+    : state_(state),
       snapshots_(snapshots),
       pictureNumber_(pictureNumber),
       window_(window),
@@ -24,13 +24,13 @@ FrameHook::FrameHook(FrameHookShared shared, const HookSnapshotHolder& snapshots
 
 void FrameHook::ProcessFrame(THookInfo& info) noexcept {
   try {
-    const int32_t frameCount = shared_.FrameCount->fetch_add(1) + 1;
+    const int32_t frameCount = state_.FrameCount.fetch_add(1) + 1;
     allowScreenSaver_(false);
     const std::shared_ptr<const HookSnapshot> snapshot = snapshots_.Current();
     ReportStatus(*snapshot, frameCount);
     DrawOverlays(info.Bitmap, *snapshot);
     window_.PostPreview(PreviewCopy(info.Bitmap));
-    if (shared_.SnapshotRequested->exchange(false)) SaveStillPicture(info.Bitmap, *snapshot);
+    if (state_.SnapshotRequested.exchange(false)) SaveStillPicture(info.Bitmap, *snapshot);
   } catch (...) {
     // The frame goes on to the output as it is; nothing is reported.
   }
@@ -39,28 +39,38 @@ void FrameHook::ProcessFrame(THookInfo& info) noexcept {
 void FrameHook::ReportStatus(const HookSnapshot& snapshot, int32_t frameCount) {
   const uint32_t now = MillisecondTick();
   const QString count = QStringLiteral(" 图片个数:") + QString::number(frameCount);
-  if (shared_.Recording->load()) {
-    const QString elapsed = FormatElapsedTime(ElapsedSeconds(now, shared_.RecordStartTick->load()));
+  if (state_.Recording.load()) {
+    const QString elapsed = FormatElapsedTime(ElapsedSeconds(now, state_.RecordStartTick.load()));
     window_.PostStatus(QString(), QStringLiteral("正在录像,已录制:") + elapsed + count);
   } else {
-    const QString elapsed = FormatElapsedTime(ElapsedSeconds(now, shared_.ConnectTick->load()));
+    const QString elapsed = FormatElapsedTime(ElapsedSeconds(now, state_.ConnectTick.load()));
     window_.PostStatus(QStringLiteral("已连接:") + elapsed + count, snapshot.PreviewStatusText);
   }
 }
 
 void FrameHook::DrawOverlays(QImage& frame, const HookSnapshot& snapshot) {
-  {
-    std::lock_guard lock(*shared_.BitmapMutex);
-    QImage& photoFrame = *shared_.FrameBitmap;
-    if (photoFrame.size() != frame.size()) StretchBitmap(photoFrame, frame.width(), frame.height());
-    if (snapshot.UsePhotoFrame) DrawOverlayBitmap(frame, photoFrame, OverlayPositionRandom, 0, White, FullOpacity, 0, 0);
-    if (snapshot.PictureWatermark && CheckFileExists(snapshot.WatermarkFile, true)) {
-      DrawOverlayBitmap(frame, *shared_.WatermarkBitmap, snapshot.WatermarkPosition, 0, White, FullOpacity, 0, 0);
-    }
+  if (snapshot.UsePhotoFrame) {
+    DrawOverlayBitmap(frame, PhotoFrameSized(snapshot.PhotoFrame, frame.size()), OverlayPositionRandom, 0, White,
+                      FullOpacity, 0, 0);
+  }
+  if (snapshot.PictureWatermark && CheckFileExists(snapshot.WatermarkFile, true)) {
+    DrawOverlayBitmap(frame, snapshot.WatermarkPicture, snapshot.WatermarkPosition, 0, White, FullOpacity, 0, 0);
   }
   if (snapshot.TextWatermark && !snapshot.WatermarkText.trimmed().isEmpty()) {
     DrawTextWatermark(frame, snapshot.WatermarkFont, snapshot.WatermarkTextColor, snapshot.WatermarkText, 0, 0, snapshot.TextPosition);
   }
+}
+
+// The session publishes its photo frame at the session's frame size; a frame of another size
+// gets a scaled copy of the hook's own, made once.
+const QImage& FrameHook::PhotoFrameSized(const QImage& photoFrame, QSize size) {
+  if (photoFrame.size() == size) return photoFrame;
+  if (sizedFrom_ != photoFrame.cacheKey() || sizedPhotoFrame_.size() != size) {
+    sizedPhotoFrame_ = photoFrame;
+    StretchBitmap(sizedPhotoFrame_, size.width(), size.height());
+    sizedFrom_ = photoFrame.cacheKey();
+  }
+  return sizedPhotoFrame_;
 }
 
 QImage FrameHook::PreviewCopy(const QImage& frame) {

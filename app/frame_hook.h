@@ -17,26 +17,21 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
-// The state the window shares with the hook. The photo-frame and watermark pictures are guarded
-// by the one mutex: the choosers hold it while they replace a picture, the hook while it draws
-// with them. The flags, the count and the ticks are atomics the window's thread also writes.
-struct FrameHookShared {
-  std::mutex* BitmapMutex = nullptr;
-  QImage* FrameBitmap = nullptr;
-  QImage* WatermarkBitmap = nullptr;
-  std::atomic<bool>* Recording = nullptr;
-  std::atomic<bool>* SnapshotRequested = nullptr;
-  std::atomic<int32_t>* FrameCount = nullptr;
-  std::atomic<uint32_t>* ConnectTick = nullptr;
-  std::atomic<uint32_t>* RecordStartTick = nullptr;
+// The session's flags, count and ticks that the hook shares with the window's thread, which
+// also writes them.
+struct FrameHookState {
+  std::atomic<bool> Recording{false};
+  std::atomic<bool> SnapshotRequested{false};
+  std::atomic<int32_t> FrameCount{0};
+  std::atomic<uint32_t> ConnectTick{0};
+  std::atomic<uint32_t> RecordStartTick{0};
 };
 
 class FrameHook {
  public:
   // allowScreenSaver switches the screen saver (false keeps the display awake); tests count.
-  FrameHook(FrameHookShared shared, const HookSnapshotHolder& snapshots, StillPictureNumber& pictureNumber,
+  FrameHook(FrameHookState& state, const HookSnapshotHolder& snapshots, StillPictureNumber& pictureNumber,
             HookWindowMailbox& window, std::function<void(bool)> allowScreenSaver = &AllowScreenSaver);
 
   // Worker thread. Never throws: a failing step ends the work on this frame, which goes on to
@@ -48,8 +43,9 @@ class FrameHook {
   void DrawOverlays(QImage& frame, const HookSnapshot& snapshot);
   void SaveStillPicture(const QImage& frame, const HookSnapshot& snapshot);
   QImage PreviewCopy(const QImage& frame);
+  const QImage& PhotoFrameSized(const QImage& photoFrame, QSize size);
 
-  FrameHookShared shared_;
+  FrameHookState& state_;
   const HookSnapshotHolder& snapshots_;
   StillPictureNumber& pictureNumber_;
   HookWindowMailbox& window_;
@@ -57,4 +53,7 @@ class FrameHook {
   // Preview pictures are copied into buffers that neither the window nor the mailbox holds any
   // more, so a session does not allocate and fault in a new frame-sized buffer for every frame.
   std::array<QImage, 3> previewBuffers_;
+  // The published photo frame scaled to a frame of another size, kept while both stay the same.
+  QImage sizedPhotoFrame_;
+  qint64 sizedFrom_ = 0;
 };

@@ -1,9 +1,12 @@
 #pragma once
-// The values of the window's controls that the frame hook reads, as one immutable record.
-// The window publishes a new record whenever one of those controls changes; the hook, on the
-// encoder's worker thread, takes the current record once per frame and never touches a widget.
+// The values of the window's controls that the frame hook reads, and the session's pictures, as
+// one immutable record. The session publishes a new record whenever one of those controls or
+// pictures changes; the hook, on the encoder's worker thread, takes the current record once per
+// frame and never touches a widget. The pictures share their pixels with the session's and are
+// never changed once published.
 
 #include <QFont>
+#include <QImage>
 #include <QString>
 
 #include <memory>
@@ -13,10 +16,13 @@ struct HookSnapshot {
   QString PreviewStatusText;    // what the status bar shows while previewing
 
   bool UsePhotoFrame = true;    // "使用像框"
+  QImage PhotoFrame;            // at the session's frame size
+
 
   bool PictureWatermark = false;  // "图片水印"
   QString WatermarkFile;          // the watermark picture's path, checked for existence per frame
   int WatermarkPosition = 4;
+  QImage WatermarkPicture;
 
   bool TextWatermark = false;   // "文字水印"
   QString WatermarkText;        // as typed

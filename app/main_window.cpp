@@ -3,6 +3,7 @@
 #include "app/about_window.h"
 #include "app/button_edit.h"
 #include "app/capture_session.h"
+#include "app/control_values.h"
 #include "app/help_texts.h"
 #include "app/message_box.h"
 #include "app/picture_chooser.h"
@@ -73,15 +74,6 @@ const QStringList kPositions = {QStringLiteral("左上"), QStringLiteral("中上
                                 QStringLiteral("左中"), QStringLiteral("中间"), QStringLiteral("右中"),
                                 QStringLiteral("左下"), QStringLiteral("中下"), QStringLiteral("右下")};
 
-// Replaces a shared bitmap while the frame hook cannot be drawing with it; the picture is
-// decoded before the lock is taken so the hook never waits for a file.
-void LoadPictureShared(const QString& path, QImage& bitmap, std::mutex& mutex) {
-  QImage loaded;
-  LoadPictureFile(path, loaded);
-  const std::lock_guard<std::mutex> lock(mutex);
-  bitmap = std::move(loaded);
-}
-
 }  // namespace
 
 TF_main::TF_main(QWidget* parent) : QMainWindow(parent) {
@@ -113,8 +105,8 @@ TF_main::TF_main(QWidget* parent) : QMainWindow(parent) {
   connect(B_exit, &QPushButton::clicked, this, &TF_main::ExitClick);
   connect(RzButtonEdit1, &TButtonEdit::buttonClicked, this, &TF_main::RzButtonEdit1Click);
   connect(RzButtonEdit2, &TButtonEdit::buttonClicked, this, &TF_main::RzButtonEdit2Click);
+  session_ = std::make_unique<CaptureSession>(*this);
   ConnectHookInputs();
-  Session = std::make_unique<CaptureSession>(*this);
 }
 
 TF_main::~TF_main() = default;
@@ -354,6 +346,26 @@ void TF_main::ConnectHookInputs() {
   connect(E_bmp, &QLineEdit::textChanged, this, changed);
   connect(e_index, &QLineEdit::textChanged, this, changed);
   connect(cb_bmp, &QComboBox::currentIndexChanged, this, changed);
+  connect(this, &TF_main::HookInputsChanged, session_.get(), &CaptureSession::HookControlsChanged);
+  // Only the user's typing sets the number; the hook's own updates come back as setText.
+  connect(e_index, &QLineEdit::textEdited, session_.get(), &CaptureSession::PictureNumberTyped);
+}
+
+SessionSettings TF_main::SessionControls() const { return ReadSessionSettings(*this); }
+
+HookSnapshot TF_main::HookControls() const { return ReadHookControls(*this); }
+
+void TF_main::ShowFrameSize(int width, int height) {
+  se1->setValue(width);
+  se2->setValue(height);
+}
+
+void TF_main::SetConnectionText(const QString& text) { Label4->setText(text); }
+
+void TF_main::SetPictureNumber(const QString& number) { e_index->setText(number); }
+
+void TF_main::ShowMessage(const QString& text, const QString& title, bool topmost) {
+  ShowMessageBox(this, text, title, topmost);
 }
 
 void TF_main::SetSessionButtons(SessionButtonState state) {
@@ -380,14 +392,6 @@ void TF_main::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   Label4->clear();
-  {
-    const std::lock_guard<std::mutex> lock(BitmapMutex);
-    FrameBitmap = QImage();
-    DefaultFrameBitmap = QImage();
-    WatermarkBitmap = QImage();
-  }
-  Recording = false;
-  SnapshotRequested = false;
   SetSkinActive(this, false);
   SetSkinActive(this, !N31->isChecked());
   setWindowTitle(kCaption);
@@ -421,10 +425,8 @@ void TF_main::StartUp() {
     N29->setChecked(ReadIniBool(SettingsFilePath(), QStringLiteral("F_main"), QStringLiteral("N29"), N29->isChecked()));
     QImage builtIn;
     GraphicToBitmap(QImage(kFramePicture), builtIn, QImage::Format_BGR888);
-    {
-      const std::lock_guard<std::mutex> lock(BitmapMutex);
-      DefaultFrameBitmap = std::move(builtIn);
-    }
+    session_->SetBuiltInPhotoFrame(std::move(builtIn));
+    LoadRememberedPhotoFrame();
     btn_openClick();
   } else {
     ShowMessageBox(this, QStringLiteral("没有安装摄像头!"));
@@ -448,10 +450,7 @@ void TF_main::CloseSessionAndSave() {
     QCoreApplication::processEvents();
     SetSkinActive(this, false);
     SaveFormPlacement(this, SettingsFilePath(), kPlacementSkipTag);
-    const std::lock_guard<std::mutex> lock(BitmapMutex);
-    FrameBitmap = QImage();
-    DefaultFrameBitmap = QImage();
-    WatermarkBitmap = QImage();
+    session_->ClearPictures();
   } catch (...) {
   }
 }
@@ -471,9 +470,17 @@ void TF_main::N26Click() {
   const std::optional<QString> chosen = ChoosePictureFile(this);
   if (!chosen) return;
   ReportingErrors(this, [&] {
-    LoadPictureShared(*chosen, FrameBitmap, BitmapMutex);
+    session_->ChoosePhotoFrame(*chosen);
     WriteIniString(SettingsFilePath(), QStringLiteral("image"), QStringLiteral("frame_file"), *chosen);
   });
+}
+
+// The photo frame chosen in an earlier run, decoded once here; a damaged one is reported and the
+// built-in frame stays.
+void TF_main::LoadRememberedPhotoFrame() {
+  const QString file = ReadIniString(SettingsFilePath(), QStringLiteral("image"), QStringLiteral("frame_file"), QString());
+  if (!CheckFileExists(file, true)) return;
+  ReportingErrors(this, [&] { session_->ChoosePhotoFrame(file); });
 }
 
 void TF_main::N31Click() { SetSkinActive(this, !N31->isChecked()); }
@@ -482,7 +489,7 @@ void TF_main::RzButtonEdit1Click() {
   if (const std::optional<QString> chosen = ChoosePictureFile(this)) RzButtonEdit1->setText(*chosen);
   ReportingErrors(this, [this] {
     if (CheckFileExists(RzButtonEdit1->text(), true)) {
-      LoadPictureShared(RzButtonEdit1->text(), WatermarkBitmap, BitmapMutex);
+      session_->LoadWatermark(RzButtonEdit1->text());
     }
   });
 }
@@ -496,12 +503,12 @@ void TF_main::RzButtonEdit2Click() {
   emit HookInputsChanged();
 }
 
-void TF_main::btn_openClick() { Session->Connect(); }
+void TF_main::btn_openClick() { session_->Connect(); }
 
-void TF_main::btn_closeClick() { Session->CloseDevice(); }
+void TF_main::btn_closeClick() { session_->CloseDevice(); }
 
-void TF_main::B_avi_startClick() { Session->StartRecording(); }
+void TF_main::B_avi_startClick() { session_->StartRecording(); }
 
-void TF_main::b_avi_stopClick() { Session->StopRecording(); }
+void TF_main::b_avi_stopClick() { session_->StopRecording(); }
 
-void TF_main::B_bmpClick() { Session->RequestStillPicture(); }
+void TF_main::B_bmpClick() { session_->RequestStillPicture(); }

@@ -4,13 +4,12 @@
 // session buttons, the status bar and the menu. Every control carries its designer name as its
 // object name, which is also its key in the settings file.
 
+#include "app/session_view.h"
+
 #include <QImage>
 #include <QMainWindow>
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
-#include <mutex>
 
 class QAction;
 class QCheckBox;
@@ -29,36 +28,31 @@ class CaptureSession;
 class TButtonEdit;
 class TRadioGroup;
 
-// Which of the five session buttons are enabled.
-enum class SessionButtonState { Idle, Previewing, Recording };
-
-class TF_main : public QMainWindow {
+// The window is the capture session's view: the session reads the controls through it and
+// shows its state on it.
+class TF_main : public QMainWindow, public SessionView {
   Q_OBJECT
 
  public:
   explicit TF_main(QWidget* parent = nullptr);
   ~TF_main() override;
 
-  void SetSessionButtons(SessionButtonState state);
-  // The status bar's main line, and the idle text it falls back to between sessions.
-  void SetStatusText(const QString& text);
+  SessionSettings SessionControls() const override;
+  HookSnapshot HookControls() const override;
+  void ShowFrameSize(int width, int height) override;
+  void SetSessionButtons(SessionButtonState state) override;
+  void SetStatusText(const QString& text) override;
   QString StatusText() const;
-  QString IdleStatusText() const { return idleStatusText_; }
+  QString IdleStatusText() const override { return idleStatusText_; }
+  void SetConnectionText(const QString& text) override;
   // Shows a frame (or any picture) in the preview image.
-  void SetPreviewPicture(const QImage& picture);
+  void SetPreviewPicture(const QImage& picture) override;
   QImage PreviewPicture() const { return previewPicture_; }
+  void SetPictureNumber(const QString& number) override;
+  void ShowMessage(const QString& text, const QString& title, bool topmost) override;
 
-  // State shared with the capture session and the frame hook (which runs on the encoder's
-  // worker thread). The bitmaps are read and replaced only while BitmapMutex is held.
-  std::mutex BitmapMutex;
-  QImage FrameBitmap;         // the photo frame in use
-  QImage WatermarkBitmap;     // the picture watermark
-  QImage DefaultFrameBitmap;  // the built-in photo frame, 24 bits per pixel
-  std::atomic<bool> Recording{false};
-  std::atomic<bool> SnapshotRequested{false};
-  std::atomic<int32_t> FrameCount{0};
-  std::atomic<uint32_t> ConnectTick{0};
-  std::atomic<uint32_t> RecordStartTick{0};
+  // Drives the encoder behind the five session buttons and runs the frame hook.
+  CaptureSession& Session() { return *session_; }
 
   // Menu.
   QMenuBar* MainMenu1;
@@ -123,9 +117,6 @@ class TF_main : public QMainWindow {
 
   QTimer* Timer1;  // the start-up timer
 
-  // Drives the encoder behind the five session buttons and runs the frame hook.
-  std::unique_ptr<CaptureSession> Session;
-
  signals:
   // A control the frame hook reads has changed (the hook works from a copy of them).
   void HookInputsChanged();
@@ -172,9 +163,11 @@ class TF_main : public QMainWindow {
   QLabel* BuildStatusBar();
   void ConnectHookInputs();
   void StartUp();
+  void LoadRememberedPhotoFrame();
   void PlaceOverWorkArea();
   void CloseSessionAndSave();
 
+  std::unique_ptr<CaptureSession> session_;
   QString idleStatusText_;
   QImage previewPicture_;
   bool shown_ = false;

@@ -52,15 +52,14 @@ void BM_HookAllOverlays(benchmark::State& state) {
   mark.fill(QColor(200, 20, 20));
   mark.save(markFile);
 
-  std::mutex bitmapMutex;
-  QImage frameBitmap = PhotoFrame(width, height), watermarkBitmap = mark;
-  std::atomic<bool> recording{true}, snapshotRequested{false};
-  std::atomic<int32_t> frameCount{0};
-  std::atomic<uint32_t> connectTick{0}, recordStartTick{0};
+  FrameHookState hookState;
+  hookState.Recording = true;
   HookSnapshotHolder snapshots;
   HookSnapshot snapshot;
   snapshot.UsePhotoFrame = true;
+  snapshot.PhotoFrame = PhotoFrame(width, height);
   snapshot.PictureWatermark = true;
+  snapshot.WatermarkPicture = mark;
   snapshot.WatermarkFile = markFile;
   snapshot.WatermarkPosition = 8;
   snapshot.TextWatermark = true;
@@ -71,9 +70,7 @@ void BM_HookAllOverlays(benchmark::State& state) {
   StillPictureNumber pictureNumber;
   // The window side takes every update at once, as an idle window would.
   HookWindowMailbox mailbox([](std::function<void()> update) { update(); }, {});
-  FrameHook hook({&bitmapMutex, &frameBitmap, &watermarkBitmap, &recording, &snapshotRequested, &frameCount,
-                  &connectTick, &recordStartTick},
-                 snapshots, pictureNumber, mailbox);
+  FrameHook hook(hookState, snapshots, pictureNumber, mailbox);
 
   QImage video(width, height, QImage::Format_BGR888);
   video.fill(QColor(0, 128, 0));

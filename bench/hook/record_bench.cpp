@@ -3,6 +3,7 @@
 // window (offscreen). Prints the frames dropped, the audio-video offset at the end of the file
 // and the CPU used. Usage: record_bench [seconds] (default 60).
 #include "app/button_edit.h"
+#include "app/capture_session.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/radio_group.h"
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
   QElapsedTimer recording;
   recording.start();
   RunEventsFor(seconds * 1000);
-  const int hookFrames = window.FrameCount;
+  const int hookFrames = window.Session().HookState().FrameCount;
   const double elapsed = double(recording.elapsed()) / 1000;
   const double cpu = CpuSeconds() - cpuStart;
   window.b_avi_stop->click();

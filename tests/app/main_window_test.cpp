@@ -3,6 +3,7 @@
 #include "window_fixture.h"
 
 #include "app/button_edit.h"
+#include "app/capture_session.h"
 #include "app/radio_group.h"
 #include "app/skin.h"
 
@@ -51,15 +52,14 @@ TEST_F(WindowTest, FirstStartShowsTheDefaultsOverTheWholeWorkArea) {
   EXPECT_FALSE(started.StatusText().isEmpty());
   EXPECT_EQ(started.StatusText(), started.IdleStatusText());
 
-  const std::lock_guard<std::mutex> lock(started.BitmapMutex);
-  EXPECT_EQ(started.DefaultFrameBitmap.size(), QSize(640, 480));
-  EXPECT_EQ(started.DefaultFrameBitmap.format(), QImage::Format_BGR888);
+  const QImage& builtIn = started.Session().Pictures().BuiltInPhotoFrame();
+  EXPECT_EQ(builtIn.size(), QSize(640, 480));
+  EXPECT_EQ(builtIn.format(), QImage::Format_BGR888);
 }
 
 TEST_F(WindowTest, BuiltInPhotoFrameHasAWhiteOvalOpeningAndAnOpaqueBorder) {
   TF_main& window = StartWindow();
-  const std::lock_guard<std::mutex> lock(window.BitmapMutex);
-  const QImage& frame = window.DefaultFrameBitmap;
+  const QImage& frame = window.Session().Pictures().BuiltInPhotoFrame();
   ASSERT_EQ(frame.size(), QSize(640, 480));
   const QRgb white = qRgb(255, 255, 255);
   EXPECT_EQ(frame.pixel(320, 240), white) << "the centre lets the video through";
@@ -138,8 +138,7 @@ TEST_F(WindowTest, WithoutCameraTellsTheUserAndClosesWithTheValuesSaved) {
   for (const QString& key : kKeptKeys) EXPECT_TRUE(stored.contains(key)) << key.toStdString();
   EXPECT_FALSE(stored.contains("N29")) << "the photo-frame switch is read only with a camera";
   EXPECT_EQ(stored.value("cb_file").toInt(), 0);
-  const std::lock_guard<std::mutex> lock(window.BitmapMutex);
-  EXPECT_TRUE(window.DefaultFrameBitmap.isNull()) << "bitmaps are freed at close";
+  EXPECT_TRUE(window.Session().Pictures().BuiltInPhotoFrame().isNull()) << "bitmaps are freed at close";
 }
 
 TEST_F(WindowTest, ExitButtonAndMenuCloseTheWindowAndSaveTheValues) {

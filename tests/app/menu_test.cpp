@@ -3,6 +3,7 @@
 #include "window_fixture.h"
 
 #include "app/button_edit.h"
+#include "app/capture_session.h"
 #include "app/picture_chooser.h"
 #include "app/skin.h"
 
@@ -76,25 +77,19 @@ TEST_F(PictureChoiceTest, ChosenPhotoFrameReplacesTheFrameAndIsRemembered) {
   const QString picture = WritePicture(folder_.path(), "frame.png", {320, 200}, Qt::red);
   ChoosePictures({picture});
   window.N26->trigger();
-  {
-    const std::lock_guard<std::mutex> lock(window.BitmapMutex);
-    EXPECT_EQ(window.FrameBitmap.size(), QSize(320, 200)) << "not scaled here";
-    EXPECT_EQ(window.FrameBitmap.pixel(5, 5), qRgb(255, 0, 0));
-  }
+  const QImage& chosen = window.Session().Pictures().ChosenPhotoFrame();
+  EXPECT_EQ(chosen.size(), QSize(320, 200)) << "decoded as it is";
+  EXPECT_EQ(chosen.pixel(5, 5), qRgb(255, 0, 0));
+  EXPECT_EQ(window.Session().Pictures().PhotoFrame().pixel(5, 5), qRgb(255, 0, 0)) << "the frame in use";
   EXPECT_EQ(Stored("image/frame_file").toString(), picture);
 }
 
 TEST_F(PictureChoiceTest, CancelledPhotoFrameChoiceChangesNothing) {
   TF_main& window = StartWindow();
-  QImage before;
-  {
-    const std::lock_guard<std::mutex> lock(window.BitmapMutex);
-    before = window.FrameBitmap;
-  }
+  const QImage before = window.Session().Pictures().PhotoFrame();
   ChoosePictures({std::nullopt});
   window.N26->trigger();
-  const std::lock_guard<std::mutex> lock(window.BitmapMutex);
-  EXPECT_EQ(window.FrameBitmap, before);
+  EXPECT_EQ(window.Session().Pictures().PhotoFrame(), before);
   EXPECT_FALSE(Stored("image/frame_file").isValid());
 }
 
@@ -105,11 +100,7 @@ TEST_F(PictureChoiceTest, UndecodablePhotoFrameIsReportedAndTheFrameKept) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("this is no picture");
   file.close();
-  QImage before;
-  {
-    const std::lock_guard<std::mutex> lock(window.BitmapMutex);
-    before = window.FrameBitmap;
-  }
+  const QImage before = window.Session().Pictures().PhotoFrame();
   messages_.clear();
   ChoosePictures({broken});
   window.N26->trigger();
@@ -117,9 +108,34 @@ TEST_F(PictureChoiceTest, UndecodablePhotoFrameIsReportedAndTheFrameKept) {
   EXPECT_TRUE(messages_[0].text.startsWith("Gdiplus Error: ")) << messages_[0].text.toStdString();
   EXPECT_EQ(messages_[0].title, "Quillon");
   EXPECT_EQ(messages_[0].owner, &window);
-  const std::lock_guard<std::mutex> lock(window.BitmapMutex);
-  EXPECT_EQ(window.FrameBitmap, before);
+  EXPECT_EQ(window.Session().Pictures().PhotoFrame(), before);
   EXPECT_FALSE(Stored("image/frame_file").isValid());
+}
+
+TEST_F(PictureChoiceTest, PhotoFrameChosenInAnEarlierRunIsTakenAtStartUp) {
+  const QString picture = WritePicture(folder_.path(), "frame.png", {320, 200}, Qt::red);
+  ChoosePictures({picture});
+  StartWindow().N26->trigger();
+  windows_.clear();
+
+  TF_main& restarted = StartWindow();
+  EXPECT_EQ(restarted.Session().Pictures().ChosenPhotoFrame().pixel(5, 5), qRgb(255, 0, 0));
+}
+
+TEST_F(PictureChoiceTest, DamagedPhotoFrameFromAnEarlierRunIsReportedAndTheBuiltInOneUsed) {
+  const QString broken = folder_.path() + "/broken.jpg";
+  QFile file(broken);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("this is no picture");
+  file.close();
+  QSettings(SettingsPath(), QSettings::IniFormat).setValue("image/frame_file", broken);
+
+  TF_main& window = StartWindow();
+  ASSERT_FALSE(messages_.empty());
+  EXPECT_TRUE(messages_[0].text.startsWith("Gdiplus Error: ")) << messages_[0].text.toStdString();
+  const SessionPictures& pictures = window.Session().Pictures();
+  EXPECT_TRUE(pictures.ChosenPhotoFrame().isNull());
+  EXPECT_EQ(pictures.PhotoFrame().pixel(320, 240), pictures.BuiltInPhotoFrame().pixel(320, 240));
 }
 
 TEST_F(PictureChoiceTest, WatermarkChooserTakesThePathAndLoadsThePicture) {
@@ -136,16 +152,12 @@ TEST_F(PictureChoiceTest, WatermarkChooserTakesThePathAndLoadsThePicture) {
   for (const Trigger& trigger : triggers) {
     SCOPED_TRACE(trigger.how);
     window.RzButtonEdit1->clear();
-    {
-      const std::lock_guard<std::mutex> lock(window.BitmapMutex);
-      window.WatermarkBitmap = QImage();
-    }
+    window.Session().ClearPictures();
     ChoosePictures({picture});
     trigger.raise();
     EXPECT_TRUE(answers_.empty()) << "the chooser was raised";
     EXPECT_EQ(window.RzButtonEdit1->text(), picture);
-    const std::lock_guard<std::mutex> lock(window.BitmapMutex);
-    EXPECT_EQ(window.WatermarkBitmap.size(), QSize(40, 30));
+    EXPECT_EQ(window.Session().Pictures().Watermark().size(), QSize(40, 30));
   }
 }
 
@@ -155,18 +167,14 @@ TEST_F(PictureChoiceTest, CancelledWatermarkChoiceStillLoadsTheTypedPathAndRemov
   window.RzButtonEdit1->setText(typed);
   ChoosePictures({std::nullopt, std::nullopt});
   window.RzButtonEdit1->button()->click();
-  {
-    const std::lock_guard<std::mutex> lock(window.BitmapMutex);
-    EXPECT_EQ(window.WatermarkBitmap.size(), QSize(12, 8));
-  }
+  EXPECT_EQ(window.Session().Pictures().Watermark().size(), QSize(12, 8));
 
   const QString empty = folder_.path() + "/empty.png";
   QFile(empty).open(QIODevice::WriteOnly);
   window.RzButtonEdit1->setText(empty);
   window.RzButtonEdit1->button()->click();
   EXPECT_FALSE(QFile::exists(empty));
-  const std::lock_guard<std::mutex> lock(window.BitmapMutex);
-  EXPECT_EQ(window.WatermarkBitmap.size(), QSize(12, 8)) << "the loaded watermark stays";
+  EXPECT_EQ(window.Session().Pictures().Watermark().size(), QSize(12, 8)) << "the loaded watermark stays";
 }
 
 TEST_F(WindowTest, FontChooserGivesTheTextWatermarkItsFont) {

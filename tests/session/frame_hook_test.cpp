@@ -32,11 +32,14 @@ QImage PhotoFrame(int width, int height, QColor colour) {
 class FrameHookTest : public ::testing::Test {
  protected:
   FrameHookTest() {
+    state.ConnectTick = MillisecondTick();
     watermarkFile = dir.filePath("mark.png");
     Filled(8, 8, kWatermarkColour).save(watermarkFile);
     HookSnapshot snapshot;
     snapshot.PreviewStatusText = "idle";
     snapshot.UsePhotoFrame = false;
+    snapshot.PhotoFrame = PhotoFrame(32, 24, kFrameColour);
+    snapshot.WatermarkPicture = Filled(8, 8, kWatermarkColour);
     snapshot.StillFolder = dir.path() + "/pictures/";
     snapshot.StillType = "jpg";
     base = snapshot;
@@ -60,12 +63,7 @@ class FrameHookTest : public ::testing::Test {
 
   QTemporaryDir dir;
   QString watermarkFile;
-  std::mutex bitmapMutex;
-  QImage frameBitmap = PhotoFrame(32, 24, kFrameColour);
-  QImage watermarkBitmap = Filled(8, 8, kWatermarkColour);
-  std::atomic<bool> recording{false}, snapshotRequested{false};
-  std::atomic<int32_t> frameCount{0};
-  std::atomic<uint32_t> connectTick{MillisecondTick()}, recordStartTick{0};
+  FrameHookState state;
   HookSnapshot base;  // no overlays, a preview session
   HookSnapshotHolder snapshots;
   StillPictureNumber pictureNumber;
@@ -83,25 +81,23 @@ class FrameHookTest : public ::testing::Test {
                              },
                              [this](const QImage& frame) { shownPreview = frame; },
                              [this](const QString& number) { shownNumbers << number; }}};
-  FrameHook hook{{&bitmapMutex, &frameBitmap, &watermarkBitmap, &recording, &snapshotRequested, &frameCount,
-                  &connectTick, &recordStartTick},
-                 snapshots, pictureNumber, mailbox, [this](bool allow) { screenSaverCalls.push_back(allow); }};
+  FrameHook hook{state, snapshots, pictureNumber, mailbox, [this](bool allow) { screenSaverCalls.push_back(allow); }};
 };
 
 TEST_F(FrameHookTest, StatusTextsFollowTheSessionKind) {
-  connectTick = MillisecondTick() - 65'000;
+  state.ConnectTick = MillisecondTick() - 65'000;
   RunFrame();
   DeliverToWindow();
   EXPECT_EQ(shownConnection, QStringLiteral("已连接:0小时1分5秒 图片个数:1"));
   EXPECT_EQ(shownStatus, QStringLiteral("idle"));
 
-  recording = true;
-  recordStartTick = MillisecondTick() - 3'000;
+  state.Recording = true;
+  state.RecordStartTick = MillisecondTick() - 3'000;
   RunFrame();
   DeliverToWindow();
   EXPECT_EQ(shownConnection, QString());
   EXPECT_EQ(shownStatus, QStringLiteral("正在录像,已录制:0小时0分3秒 图片个数:2"));
-  EXPECT_EQ(frameCount.load(), 2);
+  EXPECT_EQ(state.FrameCount.load(), 2);
   EXPECT_EQ(screenSaverCalls, std::vector<bool>({false, false})) << "every frame keeps the display awake";
 }
 
@@ -128,7 +124,7 @@ TEST_F(FrameHookTest, UpdatesOfAnEndedSessionAreDropped) {
 TEST_F(FrameHookTest, NothingReachesADisconnectedWindow) {
   RunFrame();
   pictureNumber.Set("5");
-  snapshotRequested = true;
+  state.SnapshotRequested = true;
   RunFrame();
   mailbox.DisconnectWindow();
   RunFrame();
@@ -143,7 +139,7 @@ TEST_F(FrameHookTest, PhotoFrameIsStretchedToTheFrameAndLetsTheVideoThroughItsWh
   withFrame.UsePhotoFrame = true;
   Publish(withFrame);
   const QImage drawn = RunFrame(64, 48);
-  EXPECT_EQ(frameBitmap.size(), QSize(64, 48));
+  EXPECT_EQ(withFrame.PhotoFrame.size(), QSize(32, 24)) << "the shared picture is not changed";
   EXPECT_EQ(drawn.pixelColor(2, 2), kFrameColour);
   EXPECT_EQ(drawn.pixelColor(61, 45), kFrameColour);
   EXPECT_EQ(drawn.pixelColor(32, 24), kVideo);
@@ -196,7 +192,7 @@ TEST_F(FrameHookTest, StillPictureHoldsTheShownFrameAndAdvancesTheNumber) {
     Publish(withFrame);
     pictureNumber.Set("099");
     shownNumbers.clear();
-    snapshotRequested = true;
+    state.SnapshotRequested = true;
     RunFrame();
     DeliverToWindow();
     RunFrame();  // no request: nothing more is saved
@@ -223,16 +219,16 @@ TEST_F(FrameHookTest, AStillThatCannotBeWrittenIsConsumedWithoutAdvancing) {
   HookSnapshot unwritable = base;
   unwritable.StillFolder = "/proc/vexlo-no-such-folder/";
   Publish(unwritable);
-  snapshotRequested = true;
+  state.SnapshotRequested = true;
   RunFrame();
-  EXPECT_FALSE(snapshotRequested.load());
+  EXPECT_FALSE(state.SnapshotRequested.load());
   EXPECT_EQ(pictureNumber.Text(), "001");
   EXPECT_FALSE(QFile::exists("/proc/vexlo-no-such-folder/001.jpg"));
 }
 
 TEST_F(FrameHookTest, ANonNumericNumberNamesThePictureAndStays) {
   pictureNumber.Set("abc");
-  snapshotRequested = true;
+  state.SnapshotRequested = true;
   RunFrame();
   EXPECT_TRUE(QFile::exists(dir.path() + "/pictures/abc.jpg"));
   EXPECT_EQ(pictureNumber.Text(), "abc");

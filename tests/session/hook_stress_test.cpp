@@ -28,13 +28,7 @@ TEST(HookStress, ReplacingPicturesDuringASessionNeverTearsAFrame) {
   const QString markFile = dir.filePath("mark.png");
   QImage(8, 8, QImage::Format_BGR888).save(markFile);
 
-  std::mutex bitmapMutex;
-  QImage frameBitmap = PhotoFrame(0);
-  QImage watermarkBitmap(16, 16, QImage::Format_BGR888);
-  watermarkBitmap.fill(Qt::black);
-  std::atomic<bool> recording{false}, snapshotRequested{false};
-  std::atomic<int32_t> frameCount{0};
-  std::atomic<uint32_t> connectTick{0}, recordStartTick{0};
+  FrameHookState state;
   HookSnapshotHolder snapshots;
   StillPictureNumber pictureNumber;
 
@@ -47,13 +41,16 @@ TEST(HookStress, ReplacingPicturesDuringASessionNeverTearsAFrame) {
         posted.push_back(std::move(post));
       },
       {[](const QString&, const QString&) {}, [&](const QImage&) { ++previewsShown; }, [](const QString&) {}});
-  FrameHook hook({&bitmapMutex, &frameBitmap, &watermarkBitmap, &recording, &snapshotRequested, &frameCount,
-                  &connectTick, &recordStartTick},
-                 snapshots, pictureNumber, mailbox, [](bool) {});  // the desktop is not part of this test
+  FrameHook hook(state, snapshots, pictureNumber, mailbox, [](bool) {});  // the desktop is not part of this test
 
+  // Each serial brings new pictures, as the choosers do, with new control values.
   auto publish = [&](int serial) {
     HookSnapshot snapshot;
     snapshot.UsePhotoFrame = true;
+    snapshot.PhotoFrame = PhotoFrame(serial);
+    const int markSize = serial == 0 ? 16 : 8 + serial % 3 * 4;
+    snapshot.WatermarkPicture = QImage(markSize, markSize, QImage::Format_BGR888);
+    snapshot.WatermarkPicture.fill(Qt::black);
     snapshot.PictureWatermark = true;
     snapshot.WatermarkFile = markFile;
     snapshot.WatermarkPosition = serial % 9;
@@ -71,7 +68,7 @@ TEST(HookStress, ReplacingPicturesDuringASessionNeverTearsAFrame) {
       THookInfo info;
       info.Bitmap = QImage(96, 72, QImage::Format_BGR888);
       info.Bitmap.fill(video);
-      if (frames % 50 == 0) snapshotRequested = true;
+      if (frames % 50 == 0) state.SnapshotRequested = true;
       hook.ProcessFrame(info);
       // The watermark (16 x 16) can cover one corner; of the other three, all show one frame colour.
       const QColor corners[] = {info.Bitmap.pixelColor(1, 1), info.Bitmap.pixelColor(94, 1),
@@ -88,12 +85,6 @@ TEST(HookStress, ReplacingPicturesDuringASessionNeverTearsAFrame) {
 
   // The window's thread: choosers replace pictures, controls change, posted updates are shown.
   for (int serial = 1; !done; ++serial) {
-    {
-      std::lock_guard lock(bitmapMutex);
-      frameBitmap = PhotoFrame(serial);
-      watermarkBitmap = QImage(8 + serial % 3 * 4, 8 + serial % 3 * 4, QImage::Format_BGR888);
-      watermarkBitmap.fill(Qt::black);
-    }
     publish(serial);
     std::vector<std::function<void()>> queue;
     {
@@ -106,7 +97,7 @@ TEST(HookStress, ReplacingPicturesDuringASessionNeverTearsAFrame) {
   worker.join();
 
   EXPECT_EQ(tornFrames, 0);
-  EXPECT_EQ(frameCount.load(), 400);
+  EXPECT_EQ(state.FrameCount.load(), 400);
   EXPECT_GT(previewsShown.load(), 0);
   EXPECT_EQ(pictureNumber.Text(), "009");  // eight stills, each under a number of its own
 }

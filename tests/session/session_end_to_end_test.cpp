@@ -225,8 +225,8 @@ TEST_F(SessionEndToEnd, PreviewStartsByItselfWithThePhotoFrameAndCounts) {
   EXPECT_TRUE(window_->B_avi_start->isEnabled());
   EXPECT_FALSE(window_->b_avi_stop->isEnabled());
 
-  const int firstCount = window_->FrameCount;
-  ASSERT_TRUE(WaitFor([&] { return window_->FrameCount > firstCount + 10; }, 10'000));
+  const int firstCount = window_->Session().HookState().FrameCount;
+  ASSERT_TRUE(WaitFor([&] { return window_->Session().HookState().FrameCount > firstCount + 10; }, 10'000));
   const QString shown = window_->Label4->text();
   EXPECT_TRUE(shown.contains(QStringLiteral(" 图片个数:"))) << shown.toStdString();
   EXPECT_FALSE(window_->IdleStatusText().isEmpty());
@@ -234,8 +234,8 @@ TEST_F(SessionEndToEnd, PreviewStartsByItselfWithThePhotoFrameAndCounts) {
 
   const QImage preview = window_->PreviewPicture();
   ASSERT_EQ(preview.size(), QSize(640, 480));
-  std::lock_guard lock(window_->BitmapMutex);
-  EXPECT_LE(ColourDistance(preview.pixelColor(4, 4), window_->DefaultFrameBitmap.pixelColor(4, 4)), 6)
+  const QImage& builtIn = window_->Session().Pictures().BuiltInPhotoFrame();
+  EXPECT_LE(ColourDistance(preview.pixelColor(4, 4), builtIn.pixelColor(4, 4)), 6)
       << "the photo frame is not in the preview";
 }
 
@@ -274,11 +274,7 @@ TEST_F(SessionEndToEnd, RecordingDecodesWithSoundPhotoFrameAndTextWatermark) {
 
   const QImage frame = DecodedFrameAt(file, 1.5, home_->filePath("frame.png"));
   ASSERT_EQ(frame.size(), QSize(640, 480));
-  QImage photoFrame;
-  {
-    std::lock_guard lock(window_->BitmapMutex);
-    photoFrame = window_->DefaultFrameBitmap;
-  }
+  const QImage photoFrame = window_->Session().Pictures().BuiltInPhotoFrame();
   for (QPoint corner : {QPoint(8, 8), QPoint(631, 8), QPoint(8, 471), QPoint(631, 471)}) {
     EXPECT_LE(ColourDistance(frame.pixelColor(corner), photoFrame.pixelColor(corner)), 40)
         << "photo frame missing at " << corner.x() << "," << corner.y();
@@ -365,12 +361,12 @@ TEST_F(SessionEndToEnd, EveryContainerAndInputChoiceRecordsADecodableFile) {
 TEST_F(SessionEndToEnd, StillPictureEqualsTheFrameThatWasShown) {
   std::mutex stillMutex;
   QImage stillFrame;
-  TFFEncoder& encoder = window_->Session->Encoder();
+  TFFEncoder& encoder = window_->Session().Encoder();
   encoder.OnVideoOutputHook = [original = encoder.OnVideoOutputHook, &stillMutex, &stillFrame,
                                window = window_.get()](TFFEncoder* sender, PHookInfo info) {
-    const bool requested = window->SnapshotRequested;
+    const bool requested = window->Session().HookState().SnapshotRequested;
     original(sender, info);
-    if (requested && !window->SnapshotRequested) {
+    if (requested && !window->Session().HookState().SnapshotRequested) {
       std::lock_guard lock(stillMutex);
       stillFrame = info->Bitmap.copy();
     }
@@ -420,7 +416,7 @@ TEST_F(SessionEndToEnd, AnOutputThatCannotBeRemovedIsReportedAndKept) {
   EXPECT_TRUE(window_->b_avi_stop->isEnabled()) << "stop is the way back to a preview";
   EXPECT_EQ(QFileInfo(RecordingFile()).size(), 4);
   window_->b_avi_stop->click();
-  EXPECT_TRUE(WaitFor([this] { return window_->FrameCount > 3; }, 10'000)) << "the preview did not resume";
+  EXPECT_TRUE(WaitFor([this] { return window_->Session().HookState().FrameCount > 3; }, 10'000)) << "the preview did not resume";
 }
 
 TEST_F(SessionEndToEnd, AFolderThatCannotBeCreatedIsReported) {

@@ -1,0 +1,32 @@
+#pragma once
+// What a capture session needs from the window it runs behind: the control values it works
+// from, and the few things it shows. Called on the window's thread only.
+
+#include "app/control_values.h"
+
+#include <QImage>
+#include <QString>
+
+// Which of the five session buttons are enabled.
+enum class SessionButtonState { Idle, Previewing, Recording };
+
+class SessionView {
+ public:
+  virtual SessionSettings SessionControls() const = 0;
+  virtual HookSnapshot HookControls() const = 0;
+
+  // The frame size a session runs at, which may differ from what was typed.
+  virtual void ShowFrameSize(int width, int height) = 0;
+  virtual void SetSessionButtons(SessionButtonState state) = 0;
+  // The status bar's main line, and the idle text it falls back to between sessions.
+  virtual void SetStatusText(const QString& text) = 0;
+  virtual QString IdleStatusText() const = 0;
+  // The line that tells how long the device has been connected.
+  virtual void SetConnectionText(const QString& text) = 0;
+  virtual void SetPreviewPicture(const QImage& picture) = 0;
+  virtual void SetPictureNumber(const QString& number) = 0;
+  virtual void ShowMessage(const QString& text, const QString& title, bool topmost) = 0;
+
+ protected:
+  ~SessionView() = default;
+};
