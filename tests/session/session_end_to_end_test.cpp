@@ -296,6 +296,11 @@ TEST_F(SessionEndToEnd, TextWatermarkLandsInTheChosenCornerOfStillsAndRecordings
   for (const Corner& corner : corners) {
     SCOPED_TRACE(corner.position);
     window_->rg3->setItemIndex(corner.position);
+    // A frame whose hook began before the change may still be on its way; the one after the
+    // next is drawn with the new position.
+    const std::atomic<int32_t>& frameCount = window_->Session().HookState().FrameCount;
+    const int32_t seen = frameCount;
+    ASSERT_TRUE(WaitFor([&] { return frameCount >= seen + 2; }, 10'000));
     window_->B_bmp->click();
     const QString next = QStringLiteral("%1").arg(picture + 1, 3, 10, QLatin1Char('0'));
     ASSERT_TRUE(WaitFor([&] { return window_->e_index->text() == next; }, 10'000));
