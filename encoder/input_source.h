@@ -1,8 +1,8 @@
 #pragma once
-// One opened input of a task: a libavformat demuxer or device, or one of the engine's own
-// input formats driven through its callbacks. Reading is done on the input's reader thread.
+// One opened input of a task. Open chooses the reader once: one of the engine's own input
+// formats driven through its callbacks, or a libavformat demuxer or device; the task reads
+// every input through this one interface, on the input's reader thread.
 
-#include "encoder/input_resolver.h"
 #include "encoder/option_parser.h"
 
 extern "C" {
@@ -11,17 +11,18 @@ extern "C" {
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class InputSource {
  public:
-  InputSource() = default;
-  ~InputSource();
+  virtual ~InputSource() = default;
   InputSource(const InputSource&) = delete;
   InputSource& operator=(const InputSource&) = delete;
 
-  // Opens the input named `fileName` as `options` say. On failure returns false with `error`.
-  bool Open(const std::string& fileName, const ParsedOptions& options, std::string* error);
+  // Opens the input named `fileName` as `options` say; null after telling why in `error`.
+  static std::unique_ptr<InputSource> Open(const std::string& fileName, const ParsedOptions& options,
+                                           std::string* error);
 
   // Reads the next packet of a used stream. Waits while a device has nothing yet, until
   // `stop` becomes true. Negative at the end of the input, on failure or on stop.
@@ -32,7 +33,7 @@ class InputSource {
   int AudioStream() const { return audioStream_; }  // -1 when the input has no sound
   // A real-time source (a capture device), whose timestamps are placed on the task's clock by
   // the arrival of its first packet.
-  bool IsLive() const { return live_; }
+  virtual bool IsLive() const = 0;
   // How much of the input to read (from -t), in microseconds; 0 for all of it.
   int64_t DurationLimitMicros() const { return durationLimit_; }
   const std::string& Description() const { return description_; }
@@ -40,20 +41,25 @@ class InputSource {
   // Lets a blocked read give up; called from any thread.
   void Interrupt() { interrupted_ = true; }
 
- private:
-  bool OpenEngineFormat(const ResolvedInput& input, AVDictionary** formatOptions,
-                        std::string* error);
-  bool OpenLibavFormat(const ResolvedInput& input, AVDictionary** formatOptions,
-                       std::string* error);
-  void Close();
-  static int InterruptCallback(void* opaque);
+ protected:
+  InputSource() = default;
+
+  // Opens the context on `url` with the format options it takes (it removes them from
+  // `formatOptions`); false after telling why, with nothing left open.
+  virtual bool OpenContext(const std::string& url, AVDictionary** formatOptions, std::string* error) = 0;
+  // One packet of any stream; AVERROR(EAGAIN) while a device has nothing yet.
+  virtual int ReadPacket(AVPacket* packet) = 0;
+  // A context whose reads are given up once Interrupt was called.
+  AVFormatContext* AllocInterruptibleContext();
 
   AVFormatContext* context_ = nullptr;
-  const EngineInputFormat* engineFormat_ = nullptr;
-  bool privDataHasClass_ = false;
+
+ private:
+  bool FindStreams(const std::string& fileName, std::string* error);
+  static int InterruptCallback(void* opaque);
+
   int videoStream_ = -1;
   int audioStream_ = -1;
-  bool live_ = false;
   int64_t durationLimit_ = 0;
   std::string description_;
   std::atomic<bool> interrupted_{false};

@@ -1,33 +1,34 @@
 #pragma once
-// The output of a task: a libavformat muxer chosen by -f or by the file's extension, or one of
-// the engine's own output formats driven through its callbacks.
-
-#include "encoder/format_registry.h"
+// The output of a task. Open chooses the muxer once: one of the engine's own output formats
+// (by -f name) or a libavformat muxer (by -f, or by the file's extension); the rest of the
+// pipeline writes through this one interface.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
+#include <memory>
 #include <mutex>
 #include <string>
 
 class OutputSink {
  public:
-  OutputSink() = default;
-  ~OutputSink();
+  virtual ~OutputSink() = default;
   OutputSink(const OutputSink&) = delete;
   OutputSink& operator=(const OutputSink&) = delete;
 
-  // Creates the output context (and opens the file for a file-writing muxer).
-  bool Open(const std::string& formatName, const std::string& fileName, std::string* error);
+  // Creates the output context (and opens the file for a file-writing muxer); null after
+  // telling why in `error`.
+  static std::unique_ptr<OutputSink> Open(const std::string& formatName, const std::string& fileName,
+                                          std::string* error);
 
   // Whether Open created or truncated a file at the output's name.
-  bool WritesFile() const;
+  virtual bool WritesFile() const = 0;
   // What the output expects when the options name no codec.
-  AVCodecID DefaultCodec(AVMediaType type) const;
+  virtual AVCodecID DefaultCodec(AVMediaType type) const = 0;
   // Whether encoders must put their headers in extradata.
-  bool WantsGlobalHeader() const;
+  virtual bool WantsGlobalHeader() const = 0;
   // Whether `name` is an option of the muxer.
   bool HasOption(const char* name) const;
 
@@ -39,12 +40,18 @@ class OutputSink {
   // Writes the trailer once after a successful header.
   int Finish();
 
- private:
-  void Close();
+ protected:
+  explicit OutputSink(AVFormatContext* context) : context_(context) {}
 
-  AVFormatContext* context_ = nullptr;
-  const EngineOutputFormat* engineFormat_ = nullptr;
-  bool privDataHasClass_ = false;
+  // The muxer's own class of options, if it has one.
+  virtual const AVClass* MuxerClass() const = 0;
+  virtual int WriteHeaderOf(AVDictionary** muxerOptions) = 0;
+  virtual int WritePacketOf(AVPacket* packet) = 0;
+  virtual int WriteTrailerOf() = 0;
+
+  AVFormatContext* context_;
+
+ private:
   bool headerWritten_ = false;
   std::mutex writeMutex_;
 };

@@ -70,8 +70,8 @@ bool SessionTask::AddInput(const std::string& fileName, const std::string& optio
   }
   ParsedOptions options;
   if (!ParseOptionText(optionText, &options, error)) return false;
-  auto source = std::make_unique<InputSource>();
-  if (!source->Open(fileName, options, error)) return false;
+  std::unique_ptr<InputSource> source = InputSource::Open(fileName, options, error);
+  if (!source) return false;
   const int index = static_cast<int>(inputs_.size());
   if (videoInput_ < 0 && source->VideoStream() >= 0) videoInput_ = index;
   if (audioInput_ < 0 && source->AudioStream() >= 0) audioInput_ = index;
@@ -96,8 +96,8 @@ bool SessionTask::OpenOutput(const std::string& fileName, const TOutputOptions& 
   if (!ParseOptionText(options.Options, &parsed, error)) return false;
   std::error_code ec;
   const bool fileExisted = std::filesystem::exists(fileName, ec);
-  sink_ = std::make_unique<OutputSink>();
-  if (!sink_->Open(parsed.format, fileName, error)) return false;
+  sink_ = OutputSink::Open(parsed.format, fileName, error);
+  if (!sink_) return false;
   // A file this output created is ours to remove if the output cannot be set up.
   if (!fileExisted && sink_->WritesFile()) outputFile_ = fileName;
 

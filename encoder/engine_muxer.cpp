@@ -1,0 +1,40 @@
+#include "encoder/engine_muxer.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+EngineMuxer::EngineMuxer(const EngineOutputFormat& format, const std::string& fileName)
+    : OutputSink(avformat_alloc_context()), format_(format) {
+  context_->url = av_strdup(fileName.c_str());
+  if (format_.privDataSize > 0) {
+    context_->priv_data = av_mallocz(format_.privDataSize);
+    if (format_.privClass) {
+      *static_cast<const AVClass**>(context_->priv_data) = format_.privClass;
+      av_opt_set_defaults(context_->priv_data);
+    }
+  }
+}
+
+EngineMuxer::~EngineMuxer() {
+  Finish();
+  if (format_.privClass && context_->priv_data) av_opt_free(context_->priv_data);
+  av_freep(&context_->priv_data);
+  avformat_free_context(context_);
+}
+
+int EngineMuxer::WriteHeaderOf(AVDictionary** muxerOptions) {
+  int result = 0;
+  if (format_.privClass && context_->priv_data) result = av_opt_set_dict(context_->priv_data, muxerOptions);
+  if (result >= 0) result = av_opt_set_dict(context_, muxerOptions);
+  if (result >= 0 && format_.write_header) result = format_.write_header(context_);
+  return result;
+}
+
+int EngineMuxer::WritePacketOf(AVPacket* packet) {
+  const int result = format_.write_packet ? format_.write_packet(context_, packet) : 0;
+  av_packet_unref(packet);
+  return result;
+}
+
+int EngineMuxer::WriteTrailerOf() { return format_.write_trailer ? format_.write_trailer(context_) : 0; }

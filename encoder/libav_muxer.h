@@ -1,0 +1,26 @@
+#pragma once
+// A task's output through a libavformat muxer.
+
+#include "encoder/output_sink.h"
+
+class LibavMuxer final : public OutputSink {
+ public:
+  // The muxer named by -f, or guessed from the file's extension; the file is opened unless the
+  // muxer writes none.
+  static std::unique_ptr<OutputSink> Open(const std::string& formatName, const std::string& fileName,
+                                          std::string* error);
+  ~LibavMuxer() override;
+
+  bool WritesFile() const override { return context_->pb != nullptr; }
+  AVCodecID DefaultCodec(AVMediaType type) const override;
+  bool WantsGlobalHeader() const override { return (context_->oformat->flags & AVFMT_GLOBALHEADER) != 0; }
+
+ private:
+  explicit LibavMuxer(AVFormatContext* context) : OutputSink(context) {}
+  static void Free(AVFormatContext* context);
+
+  const AVClass* MuxerClass() const override { return context_->oformat->priv_class; }
+  int WriteHeaderOf(AVDictionary** muxerOptions) override;
+  int WritePacketOf(AVPacket* packet) override;
+  int WriteTrailerOf() override;
+};
