@@ -12,8 +12,8 @@
 #include "app/hook_snapshot.h"
 #include "app/session_pictures.h"
 #include "app/session_view.h"
-#include "devices/frame_output_adapter.h"
 #include "encoder/ffencoder.h"
+#include "encoder/frame_output_adapter.h"
 
 #include <QObject>
 #include <QString>

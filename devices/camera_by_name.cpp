@@ -7,8 +7,8 @@ namespace {
 constexpr const char* VideoPrefix = "video=";
 }
 
-CameraInput ResolveCameraByName(const std::string& inputName) {
-  CameraInput camera;
+InputRedirect ResolveCameraByName(const std::string& inputName) {
+  InputRedirect camera;
   if (inputName.rfind(VideoPrefix, 0) != 0) {
     camera.error = "Not a video device name: '" + inputName + "' (expected video=<device name>)";
     return camera;
@@ -32,3 +32,5 @@ CameraInput ResolveCameraByName(const std::string& inputName) {
   camera.error = "Video device not found: '" + friendlyName + "'";
   return camera;
 }
+
+void RegisterCameraByName() { RegisterEngineInputRedirect("dshow", ResolveCameraByName); }

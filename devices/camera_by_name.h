@@ -2,12 +2,13 @@
 // The camera input by name: "video=<friendly name>" as the session writes it for the DirectShow
 // input, resolved to what opens that camera on this machine.
 
+#include "encoder/format_registry.h"
+
 #include <string>
 
-struct CameraInput {
-  std::string formatName;  // "video4linux2" for a V4L2 node, "vfwcapture" for the test camera
-  std::string url;         // the node path, or the test camera's driver index
-  std::string error;       // not empty when no camera has that name
-};
+// "video4linux2" and the node path for a V4L2 camera, "vfwcapture" and the capture driver's
+// index for the test camera; an error when no camera has that name.
+InputRedirect ResolveCameraByName(const std::string& inputName);
 
-CameraInput ResolveCameraByName(const std::string& inputName);
+// Makes "dshow" the camera by name.
+void RegisterCameraByName();

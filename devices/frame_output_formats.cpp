@@ -1,8 +1,8 @@
 #include "devices/frame_output_formats.h"
 
-#include "devices/frame_output_adapter.h"
 #include "devices/register_devices.h"
 #include "encoder/format_registry.h"
+#include "encoder/frame_output_adapter.h"
 
 extern "C" {
 #include <libavutil/log.h>

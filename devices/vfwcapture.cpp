@@ -1,5 +1,6 @@
 #include "devices/vfwcapture.h"
 
+#include "devices/camera_by_name.h"
 #include "devices/capture_input_format.h"
 #include "devices/capture_packet_queue.h"
 #include "devices/device_input_name.h"
@@ -275,6 +276,8 @@ namespace devices {
 bool RegisterVFWCaptureDevice() {
   RegisterCaptureInputFormat<VfwCaptureContext>("vfwcapture", "VfW video capture", &VfwCaptureClass,
                                                 vfw_read_header, vfw_read_packet, vfw_read_close);
+  // The camera by name comes with this input, which is how it opens the test camera.
+  RegisterCameraByName();
   LogVfwDrivers(AV_LOG_DEBUG);
   return true;
 }

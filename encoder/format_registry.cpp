@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -11,6 +12,7 @@ struct Registry {
   std::mutex mutex;
   std::deque<EngineInputFormat> inputs;
   std::deque<EngineOutputFormat> outputs;
+  std::map<std::string, EngineInputRedirect> redirects;
 };
 
 Registry& TheRegistry() {
@@ -45,6 +47,19 @@ bool RegisterEngineOutputFormat(const EngineOutputFormat& format) {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
   return AddOnce(registry.outputs, format);
+}
+
+bool RegisterEngineInputRedirect(const std::string& name, EngineInputRedirect redirect) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  return registry.redirects.emplace(name, redirect).second;
+}
+
+EngineInputRedirect FindEngineInputRedirect(const std::string& name) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  const auto it = registry.redirects.find(name);
+  return it == registry.redirects.end() ? nullptr : it->second;
 }
 
 const EngineInputFormat* FindEngineInputFormat(const std::string& name) {

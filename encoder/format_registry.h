@@ -36,9 +36,20 @@ struct EngineOutputFormat {
   int (*write_trailer)(AVFormatContext*) = nullptr;
 };
 
+// A format name that stands for inputs of other formats (the camera by name): it turns the input
+// name into the format and name that open it, or tells why it cannot.
+struct InputRedirect {
+  std::string formatName;
+  std::string url;
+  std::string error;  // not empty when nothing answers to the name
+};
+using EngineInputRedirect = InputRedirect (*)(const std::string& inputName);
+
 // Registering a name that is already there keeps the first entry and returns false.
 bool RegisterEngineInputFormat(const EngineInputFormat& format);
 bool RegisterEngineOutputFormat(const EngineOutputFormat& format);
+bool RegisterEngineInputRedirect(const std::string& name, EngineInputRedirect redirect);
 const EngineInputFormat* FindEngineInputFormat(const std::string& name);
+EngineInputRedirect FindEngineInputRedirect(const std::string& name);  // null when unknown
 const EngineOutputFormat* FindEngineOutputFormat(const std::string& name);
 std::vector<std::string> EngineOutputFormatNames();  // in registration order

@@ -1,6 +1,5 @@
 #include "encoder/input_resolver.h"
 
-#include "devices/camera_by_name.h"
 #include "encoder/format_registry.h"
 
 extern "C" {
@@ -16,10 +15,10 @@ ResolvedInput ResolveInput(const std::string& formatName, const std::string& fil
   ResolvedInput input;
   input.url = fileName;
   if (formatName.empty()) return input;
-  if (formatName == "dshow") {
-    const CameraInput camera = ResolveCameraByName(fileName);
-    if (camera.error.empty()) return ResolveInput(camera.formatName, camera.url);
-    input.error = camera.error;
+  if (const EngineInputRedirect redirect = FindEngineInputRedirect(formatName)) {
+    const InputRedirect target = redirect(fileName);
+    if (target.error.empty()) return ResolveInput(target.formatName, target.url);
+    input.error = target.error;
     return input;
   }
   input.engineFormat = FindEngineInputFormat(formatName);

@@ -1,6 +1,7 @@
 #pragma once
-// Which reader opens an input: the engine's own formats first, then libavformat's demuxers and
-// devices by -f name, or a probed file when no -f is given.
+// Which reader opens an input: a redirecting name (the camera by name) first, then the engine's
+// own formats, then libavformat's demuxers and devices by -f name, or a probed file when no -f
+// is given.
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -1,7 +1,7 @@
 // The capture session's own option texts, unchanged, over the test camera and the test
 // microphone: a preview into the frame output adapter and a recording into a file.
 
-#include "devices/frame_output_adapter.h"
+#include "encoder/frame_output_adapter.h"
 #include "tests/encoder/encoder_test_support.h"
 
 #include <gtest/gtest.h>

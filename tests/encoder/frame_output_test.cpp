@@ -1,9 +1,9 @@
 // The in-process outputs: a preview task into rawrgb hands its packets to a live adapter, and
 // only a live adapter can be named by the output file name.
 
-#include "devices/frame_output_adapter.h"
 #include "devices/frame_output_formats.h"
 #include "encoder/format_registry.h"
+#include "encoder/frame_output_adapter.h"
 #include "tests/encoder/encoder_test_support.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 // Many preview sessions one after another, as a user connecting and closing all day, must leave
 // no threads, open files or memory behind. A resource check, not a timing check.
 
-#include "devices/frame_output_adapter.h"
+#include "encoder/frame_output_adapter.h"
 #include "tests/encoder/encoder_test_support.h"
 
 #include <gtest/gtest.h>

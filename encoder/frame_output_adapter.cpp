@@ -1,4 +1,4 @@
-#include "devices/frame_output_adapter.h"
+#include "encoder/frame_output_adapter.h"
 
 #include <mutex>
 #include <unordered_set>
