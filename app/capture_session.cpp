@@ -22,7 +22,8 @@ QString GetVideoDeviceName(int index) {
 CaptureSession::CaptureSession(SessionView& view)
     : view_(view),
       mailbox_([this](std::function<void()> update) {
-                 // The session lives on the window's thread and outlives every delivery it posts.
+                 // Queued on the session, which lives on the window's thread: deliveries still
+                 // waiting when it goes are dropped with it.
                  QMetaObject::invokeMethod(this, std::move(update), Qt::QueuedConnection);
                },
                {[this](const QString& connectionText, const QString& statusText) {
