@@ -8,19 +8,12 @@ extern "C" {
 
 EngineDemuxer::~EngineDemuxer() {
   if (headerRead_ && format_.read_close) format_.read_close(context_);
-  FreeContext();
+  FreeEngineFormatContext(&context_, format_.privClass);
 }
 
 bool EngineDemuxer::OpenContext(const std::string& url, AVDictionary** formatOptions, std::string* error) {
-  context_ = AllocInterruptibleContext();
-  context_->url = av_strdup(url.c_str());
-  if (format_.privDataSize > 0) {
-    context_->priv_data = av_mallocz(format_.privDataSize);
-    if (format_.privClass) {
-      *static_cast<const AVClass**>(context_->priv_data) = format_.privClass;
-      av_opt_set_defaults(context_->priv_data);
-    }
-  }
+  context_ = NewEngineFormatContext(format_.privDataSize, format_.privClass, url);
+  MakeInterruptible(context_);
   int result = 0;
   if (format_.privClass) result = av_opt_set_dict2(context_->priv_data, formatOptions, 0);
   if (result >= 0) result = av_opt_set_dict(context_, formatOptions);
@@ -31,18 +24,9 @@ bool EngineDemuxer::OpenContext(const std::string& url, AVDictionary** formatOpt
   }
   if (result < 0) {
     // A failing read_header has already closed the device itself.
-    FreeContext();
+    FreeEngineFormatContext(&context_, format_.privClass);
     return false;
   }
   headerRead_ = true;
   return true;
-}
-
-// The private record is ours to free: no libavformat demuxer owns this context.
-void EngineDemuxer::FreeContext() {
-  if (!context_) return;
-  if (format_.privClass && context_->priv_data) av_opt_free(context_->priv_data);
-  av_freep(&context_->priv_data);
-  avformat_free_context(context_);
-  context_ = nullptr;
 }

@@ -16,7 +16,6 @@ class EngineDemuxer final : public InputSource {
   bool OpenContext(const std::string& url, AVDictionary** formatOptions, std::string* error) override;
   // The format's own reads already wait up to a second for a device's data.
   int ReadPacket(AVPacket* packet) override { return format_.read_packet(context_, packet); }
-  void FreeContext();
 
   const EngineInputFormat& format_;
   bool headerRead_ = false;

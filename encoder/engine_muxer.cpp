@@ -5,22 +5,11 @@ extern "C" {
 }
 
 EngineMuxer::EngineMuxer(const EngineOutputFormat& format, const std::string& fileName)
-    : OutputSink(avformat_alloc_context()), format_(format) {
-  context_->url = av_strdup(fileName.c_str());
-  if (format_.privDataSize > 0) {
-    context_->priv_data = av_mallocz(format_.privDataSize);
-    if (format_.privClass) {
-      *static_cast<const AVClass**>(context_->priv_data) = format_.privClass;
-      av_opt_set_defaults(context_->priv_data);
-    }
-  }
-}
+    : OutputSink(NewEngineFormatContext(format.privDataSize, format.privClass, fileName)), format_(format) {}
 
 EngineMuxer::~EngineMuxer() {
   Finish();
-  if (format_.privClass && context_->priv_data) av_opt_free(context_->priv_data);
-  av_freep(&context_->priv_data);
-  avformat_free_context(context_);
+  FreeEngineFormatContext(&context_, format_.privClass);
 }
 
 int EngineMuxer::WriteHeaderOf(AVDictionary** muxerOptions) {

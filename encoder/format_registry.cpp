@@ -1,5 +1,9 @@
 #include "encoder/format_registry.h"
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 #include <algorithm>
 #include <deque>
 #include <map>
@@ -36,6 +40,28 @@ const Format* FindByName(const std::deque<Format>& formats, const std::string& n
 }
 
 }  // namespace
+
+AVFormatContext* NewEngineFormatContext(int privDataSize, const AVClass* privClass, const std::string& url) {
+  AVFormatContext* context = avformat_alloc_context();
+  context->url = av_strdup(url.c_str());
+  if (privDataSize > 0) {
+    context->priv_data = av_mallocz(privDataSize);
+    if (privClass) {
+      *static_cast<const AVClass**>(context->priv_data) = privClass;
+      av_opt_set_defaults(context->priv_data);
+    }
+  }
+  return context;
+}
+
+// No libavformat format owns the context, so its private record is ours to free.
+void FreeEngineFormatContext(AVFormatContext** context, const AVClass* privClass) {
+  if (!*context) return;
+  if (privClass && (*context)->priv_data) av_opt_free((*context)->priv_data);
+  av_freep(&(*context)->priv_data);
+  avformat_free_context(*context);
+  *context = nullptr;
+}
 
 bool RegisterEngineInputFormat(const EngineInputFormat& format) {
   Registry& registry = TheRegistry();

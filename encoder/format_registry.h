@@ -45,6 +45,11 @@ struct InputRedirect {
 };
 using EngineInputRedirect = InputRedirect (*)(const std::string& inputName);
 
+// A context for one of the engine's own formats: its url, and its zero-filled private record with
+// the class set and the options at their defaults. Freed with FreeEngineFormatContext.
+AVFormatContext* NewEngineFormatContext(int privDataSize, const AVClass* privClass, const std::string& url);
+void FreeEngineFormatContext(AVFormatContext** context, const AVClass* privClass);
+
 // Registering a name that is already there keeps the first entry and returns false.
 bool RegisterEngineInputFormat(const EngineInputFormat& format);
 bool RegisterEngineOutputFormat(const EngineOutputFormat& format);

@@ -90,10 +90,8 @@ int InputSource::Read(AVPacket* packet, const std::atomic<bool>& stop) {
   }
 }
 
-AVFormatContext* InputSource::AllocInterruptibleContext() {
-  AVFormatContext* context = avformat_alloc_context();
+void InputSource::MakeInterruptible(AVFormatContext* context) {
   context->interrupt_callback = {&InputSource::InterruptCallback, this};
-  return context;
 }
 
 int InputSource::InterruptCallback(void* opaque) {

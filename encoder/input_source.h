@@ -49,8 +49,8 @@ class InputSource {
   virtual bool OpenContext(const std::string& url, AVDictionary** formatOptions, std::string* error) = 0;
   // One packet of any stream; AVERROR(EAGAIN) while a device has nothing yet.
   virtual int ReadPacket(AVPacket* packet) = 0;
-  // A context whose reads are given up once Interrupt was called.
-  AVFormatContext* AllocInterruptibleContext();
+  // Makes the context's blocking reads give up once Interrupt was called.
+  void MakeInterruptible(AVFormatContext* context);
 
   AVFormatContext* context_ = nullptr;
 

@@ -14,7 +14,8 @@ bool LibavDemuxer::IsLive() const {
 }
 
 bool LibavDemuxer::OpenContext(const std::string& url, AVDictionary** formatOptions, std::string* error) {
-  context_ = AllocInterruptibleContext();
+  context_ = avformat_alloc_context();
+  MakeInterruptible(context_);
   int result = avformat_open_input(&context_, url.c_str(), format_, formatOptions);
   if (result < 0) {
     *error = "Could not open input '" + url + "': " + FFmpegErrorText(result);
