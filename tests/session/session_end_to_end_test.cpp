@@ -364,17 +364,21 @@ TEST_F(SessionEndToEnd, EveryContainerAndInputChoiceRecordsADecodableFile) {
 }
 
 TEST_F(SessionEndToEnd, StillPictureEqualsTheFrameThatWasShown) {
-  std::mutex stillMutex;
-  QImage stillFrame;
+  // Shared with the hook, which runs until the window is closed after this test's body.
+  struct Still {
+    std::mutex mutex;
+    QImage frame;
+  };
+  const auto still = std::make_shared<Still>();
+  const QString stillFile = home_->path() + "/QoImage/001.jpg";
   TFFEncoder& encoder = window_->Session().Encoder();
-  encoder.OnVideoOutputHook = [original = encoder.OnVideoOutputHook, &stillMutex, &stillFrame,
-                               window = window_.get()](TFFEncoder* sender, PHookInfo info) {
-    const bool requested = window->Session().HookState().SnapshotRequested;
+  encoder.OnVideoOutputHook = [original = encoder.OnVideoOutputHook, still, stillFile](TFFEncoder* sender,
+                                                                                      PHookInfo info) {
     original(sender, info);
-    if (requested && !window->Session().HookState().SnapshotRequested) {
-      std::lock_guard lock(stillMutex);
-      stillFrame = info->Bitmap.copy();
-    }
+    // The hook saves the still within its call, so the first call after which the file is there
+    // took it (the request itself may come in while a call is under way).
+    std::lock_guard lock(still->mutex);
+    if (still->frame.isNull() && QFileInfo::exists(stillFile)) still->frame = info->Bitmap.copy();
   };
   StartPreview();
   window_->B_bmp->click();
@@ -382,7 +386,8 @@ TEST_F(SessionEndToEnd, StillPictureEqualsTheFrameThatWasShown) {
 
   const QImage saved(home_->path() + "/QoImage/001.jpg");
   ASSERT_FALSE(saved.isNull());
-  std::lock_guard lock(stillMutex);
+  std::lock_guard lock(still->mutex);
+  const QImage& stillFrame = still->frame;
   ASSERT_EQ(saved.size(), stillFrame.size());
   long long difference = 0;
   for (int y = 0; y < saved.height(); ++y)
