@@ -72,16 +72,24 @@ version)
   help=$("$program" --help)
   [[ $help == *"--version"* && $help == *"--help"* ]] || fail "--help said: $help"
   # Unknown options are judged once the window library has taken its own (-platform ...).
-  mkdir -p "$XDG_RUNTIME_DIR"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   if QT_QPA_PLATFORM=offscreen "$program" -platform offscreen --no-such-option 2>"$work/error.txt"; then
     fail "an unknown option was accepted"
   fi
   grep -q "no-such-option" "$work/error.txt" || fail "the unknown option is not named"
   ;;
 window)
-  rm -rf "$work/home" "$work/run"
+  # A copy of the unpacked package where every user can reach it (the build may lie under
+  # /root), read-only for the user who runs it, as /usr is: root runs it as nobody.
+  place=$(mktemp -d /tmp/vexlo-package.XXXXXX)
+  chmod 755 "$place"
+  pid=
+  trap 'kill $pid 2>/dev/null || true; chmod -R u+w "$place"; rm -rf "$place"' EXIT
+  cp -a "$root" "$place/root"
+  root=$place/root program=$place/root/usr/bin/Vexlo
+  export HOME=$place/home XDG_CONFIG_HOME=$place/home/.config XDG_DATA_HOME=$place/home/.local/share
+  export XDG_RUNTIME_DIR=$place/run
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-  # The prefix is read-only for the user who runs it, as under /usr: root runs it as nobody.
   as_user=()
   if ((EUID == 0)); then
     chown -R nobody:nogroup "$HOME" "$XDG_RUNTIME_DIR"
@@ -93,7 +101,6 @@ window)
 
   "${run[@]}" "$program" >"$work/window.log" 2>&1 &
   pid=$!
-  trap 'kill $pid 2>/dev/null || true' EXIT
   # The start-up connect deploys the carried FFmpeg libraries and loads the engine module from
   # the package.
   engine=$root/usr/lib/vexlo/libvexlo_engine.so
