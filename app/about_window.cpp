@@ -1,8 +1,10 @@
 #include "app/about_window.h"
 
 #include "app/window_fonts.h"
+#include "util/file_helpers.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLinearGradient>
@@ -47,7 +49,10 @@ QPixmap DrawLogo(QSize size) {
 
 }  // namespace
 
-QUrl MakerPageUrl() { return QUrl(QStringLiteral("https://vexlo.example.org/")); }
+QUrl MakerPageUrl() {
+  return QUrl::fromLocalFile(
+      QDir::cleanPath(GetFileFolder(ExecutablePath()) + QStringLiteral(VEXLO_PROJECT_PAGE)));
+}
 
 void SetUrlOpener(UrlOpener opener) { Opener() = std::move(opener); }
 
@@ -105,6 +110,7 @@ void Tf_about::showEvent(QShowEvent* event) {
   Label1->setText(QStringLiteral("Quillon"));
   Label2->setText(QStringLiteral("(Ver2.09 2018-04-30)"));
   Label8->setText(MakerPageUrl().toString());
+  Label8->setToolTip(Label8->text());
   if (QScreen* screen = this->screen()) {
     QRect placed = frameGeometry();
     placed.moveCenter(screen->availableGeometry().center());

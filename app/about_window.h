@@ -1,6 +1,7 @@
 #pragma once
-// The about window: product name, version and a link to the maker's web page. The logo and
-// the address label both open that page through the desktop's URL handler, never a shell.
+// The about window: product name, version and a link to the project's page, which is installed
+// with the program's documentation. The logo and the address label both open that page through
+// the desktop's URL handler, never a shell.
 
 #include <QDialog>
 #include <QUrl>
@@ -10,7 +11,8 @@
 class QLabel;
 class QPushButton;
 
-// The maker's web page.
+// The project's page as a local file, found from the program's own folder, so it holds for the
+// build folder and for any install prefix.
 QUrl MakerPageUrl();
 
 // How the page is opened; tests put a recorder here. An empty opener restores the desktop's.

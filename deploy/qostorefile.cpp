@@ -111,8 +111,9 @@ bool TQoStoreFile::NeedsWrite(const QString& path) const {
   if (record.status() != QSettings::NoError) return true;
   const QString recorded = record.value(RecordKeyFor(dataFile_)).toString().trimmed();
   if (recorded.isEmpty()) return true;
-  // Both sides are 8 characters long, so a plain comparison compares them character by character.
-  return PadVersion(recorded) < PadVersion(softVer_);
+  // Versions are digests of the carried files, which have no order: any other recorded version,
+  // older or newer, means the file on the disk is not the one this program was built with.
+  return PadVersion(recorded) != PadVersion(softVer_);
 }
 
 void TQoStoreFile::SaveToFile(const QString& path) const {

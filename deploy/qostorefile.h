@@ -1,7 +1,7 @@
 #pragma once
 // TQoStoreFile carries one whole file inside the program, compressed, and writes it out on
 // request. A version record "QoStoreFile.ini" beside the written files remembers which version
-// of each file was written, so a file is written again only when the carried one is newer.
+// of each file was written, so a file is written again whenever the carried one differs.
 //
 // Stored form of the data (little-endian): a 32-bit length of the original file, then the file
 // as one zlib stream (header, deflate data, Adler-32).
@@ -40,7 +40,7 @@ class TQoStoreFile : public QObject {
   void WriteFileData(QBuffer& stream) const;
 
   // Whether the file at path must be (re)written: true unless the version record in its folder
-  // names a version of this file at least as new as SoftVer. The file itself is not looked at.
+  // names exactly SoftVer for this file. The file itself is not looked at.
   // Never fails: an unreadable record means "write".
   bool NeedsWrite(const QString& path) const;
   // Writes the carried file to path, replacing an existing one, then records its version.

@@ -5,6 +5,7 @@
 #include "app/about_window.h"
 #include "app/help_texts.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -75,7 +76,8 @@ TEST_F(WindowTest, AboutWindowShowsTheProductAndOpensTheLinkWithoutAShell) {
   ASSERT_EQ(opened.size(), 2u) << "the logo and the address open the page, other labels do nothing";
   EXPECT_EQ(opened[0], MakerPageUrl());
   EXPECT_EQ(opened[1], MakerPageUrl());
-  EXPECT_EQ(MakerPageUrl().scheme(), "https");
+  EXPECT_TRUE(MakerPageUrl().isLocalFile());
+  EXPECT_TRUE(QFileInfo(MakerPageUrl().toLocalFile()).isFile()) << "the build folder holds the page as an install does";
 }
 
 TEST_F(WindowTest, EachAboutChoiceBuildsAFreshModalWindowClosedByItsButton) {

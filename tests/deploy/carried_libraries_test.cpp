@@ -6,6 +6,7 @@
 #include "deploy_fixtures.h"
 #include "encoder/ffencoder.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -19,6 +20,15 @@ namespace {
 const QStringList kFFmpegPrefixes = {"libavcodec.so.", "libavdevice.so.", "libavfilter.so.",
                                      "libavformat.so.", "libavutil.so.", "libswresample.so.",
                                      "libswscale.so."};
+
+// The version a carried file is recorded under: the start of the original's SHA-256.
+QString DigestVersionOf(const QString& path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(&file);
+  return QString::fromLatin1(hash.result().toHex().left(8));
+}
 
 bool IsFFmpegLibrary(const QString& fileName) {
   for (const QString& prefix : kFFmpegPrefixes)
@@ -51,8 +61,8 @@ TEST(CarriedLibrariesTest, EmbeddedSetIsTheBuildMachinesLibrariesInStoredForm) {
   EXPECT_TRUE(names[7].startsWith(kFFmpegPrefixes[6]));
 
   for (const TCarriedFile& file : set) {
-    EXPECT_EQ(file.SoftVer, "00000000");
     const QFileInfo original(QStringLiteral(VEXLO_CARRIED_LIBDIR "/") + file.DataFile);
+    EXPECT_EQ(file.SoftVer, DigestVersionOf(original.filePath())) << file.DataFile.toStdString();
     ASSERT_GT(file.FileData.size(), 6);
     const auto* bytes = reinterpret_cast<const unsigned char*>(file.FileData.constData());
     const qint64 length = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | qint64(bytes[3]) << 24;
@@ -79,7 +89,7 @@ TEST_F(FirstConnectTest, FillsTheLibraryFolderAndLoadsEverythingFromIt) {
     const QString name = file.DataFile;
     EXPECT_EQ(ReadFileBytes(folder + name), ReadFileBytes(QStringLiteral(VEXLO_CARRIED_LIBDIR "/") + name))
         << name.toStdString();
-    EXPECT_EQ(RecordedVersion(folder, name), "00000000") << name.toStdString();
+    EXPECT_EQ(RecordedVersion(folder, name), file.SoftVer) << name.toStdString();
   }
 
   const QSet<QString> mapped = MappedFFmpegFiles();

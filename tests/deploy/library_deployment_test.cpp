@@ -14,6 +14,7 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
 #include <thread>
 
 using testing::_;
@@ -167,6 +168,32 @@ TEST_F(LibraryDeploymentTest, OnlyTheRecordDeletedRewritesEveryFile) {
     EXPECT_EQ(ReadFileBytes(folder_ + name), ContentOf(name)) << name;
     EXPECT_EQ(RecordedVersion(folder_, name), "00000000") << name;
   }
+}
+
+TEST_F(LibraryDeploymentTest, ANewBuildRefreshesExactlyTheFilesWhoseVersionChanged) {
+  // The deployment an older build left behind, each file recorded under its own version.
+  TCarriedFileSet oldBuild = SyntheticSet();
+  for (TCarriedFile& file : oldBuild) file.SoftVer = QStringLiteral("1a2b3c4d");
+  TLibraryDeployment(oldBuild).LoadFFmpegLibraries(nullptr, folder_, nullptr);
+  for (const char* name : kNames) WriteFileBytes(folder_ + name, "from the older build");
+
+  // The new build carries new avcodec and swscale files and the same others.
+  TCarriedFileSet newBuild = oldBuild;
+  const std::set<QString> changed = {"libavcodec.so.59", "libswscale.so.6"};
+  for (TCarriedFile& file : newBuild)
+    if (changed.count(file.DataFile)) file.SoftVer = QStringLiteral("0f0e0d0c");
+  EXPECT_CALL(loader_, LoadLibraries(folder_));
+  TLibraryDeployment(newBuild).LoadFFmpegLibraries(&loader_, folder_, nullptr);
+
+  for (const char* name : kNames) {
+    const bool refreshed = changed.count(name) > 0;
+    EXPECT_EQ(ReadFileBytes(folder_ + name), refreshed ? ContentOf(name) : "from the older build") << name;
+    EXPECT_EQ(RecordedVersion(folder_, name), refreshed ? "0f0e0d0c" : "1a2b3c4d") << name;
+  }
+
+  // Going back to the older build puts its files back, as its engine expects them.
+  TLibraryDeployment(oldBuild).LoadFFmpegLibraries(nullptr, folder_, nullptr);
+  for (const char* name : kNames) EXPECT_EQ(RecordedVersion(folder_, name), "1a2b3c4d") << name;
 }
 
 TEST_F(LibraryDeploymentTest, WithoutAFolderTheDataHomeIsUsed) {
