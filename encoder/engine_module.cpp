@@ -22,6 +22,10 @@ IEncoderEngine* CreateEngine() { return new SessionEngine(); }
 
 bool HasEncoder(const char* name) { return avcodec_find_encoder_by_name(name) != nullptr; }
 
+RemuxResult RepairRecording(const std::string& file, const std::atomic<bool>* cancel) {
+  return RewriteRecording(file, std::string(), cancel);
+}
+
 const VexloEngineModule kModule = {
     kVexloEngineModuleAbi,
     CreateEngine,
@@ -29,6 +33,7 @@ const VexloEngineModule kModule = {
     devices::RegisterFrameOutputDevice,
     devices::RegisterVFWCaptureDevice,
     devices::RegisterWaveCaptureDevice,
+    RepairRecording,
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "encoder/output_sink.h"
 
+#include "encoder/crash_safe_muxing.h"
 #include "encoder/ffmpeg_error.h"
+#include "encoder/recording_remux.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -87,7 +89,9 @@ bool OutputSink::WriteHeader(AVDictionary** muxerOptions, std::string* error) {
     if (result >= 0) result = av_opt_set_dict(context_, muxerOptions);
     if (result >= 0 && engineFormat_->write_header) result = engineFormat_->write_header(context_);
   } else {
+    if (WritesFile()) AddCrashSafeOptions(context_->oformat, muxerOptions);
     result = avformat_write_header(context_, muxerOptions);
+    if (result >= 0) writesFragments_ = WritesFile() && WritesFragments(context_);
   }
   if (result < 0) {
     *error = "Could not write the header of output '" + std::string(context_->url) +
@@ -102,7 +106,10 @@ int OutputSink::WritePacket(AVPacket* packet, AVRational timeBase) {
   std::lock_guard lock(writeMutex_);
   AVStream* stream = context_->streams[packet->stream_index];
   av_packet_rescale_ts(packet, timeBase, stream->time_base);
-  if (!engineFormat_) return av_interleaved_write_frame(context_, packet);
+  if (!engineFormat_) {
+    ++packetsWritten_;
+    return av_interleaved_write_frame(context_, packet);
+  }
   const int result = engineFormat_->write_packet ? engineFormat_->write_packet(context_, packet) : 0;
   av_packet_unref(packet);
   return result;
@@ -112,7 +119,13 @@ int OutputSink::Finish() {
   if (!headerWritten_) return 0;
   headerWritten_ = false;
   if (engineFormat_) return engineFormat_->write_trailer ? engineFormat_->write_trailer(context_) : 0;
-  return av_write_trailer(context_);
+  const int result = av_write_trailer(context_);
+  if (result >= 0 && packetsWritten_ > 0 && writesFragments_) {
+    // The fragments become an ordinary file; should that fail, the fragmented one still plays.
+    avio_closep(&context_->pb);
+    RewriteRecording(context_->url, context_->oformat->name, nullptr);
+  }
+  return result;
 }
 
 void OutputSink::Close() {

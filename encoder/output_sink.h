@@ -36,7 +36,8 @@ class OutputSink {
   // Takes the packet's data; its timestamps are in `timeBase`. Called by the picture's encoder
   // thread and the task's worker alike.
   int WritePacket(AVPacket* packet, AVRational timeBase);
-  // Writes the trailer once after a successful header.
+  // Writes the trailer once after a successful header; a fragmented recording is then rewritten
+  // as an ordinary file.
   int Finish();
 
  private:
@@ -46,5 +47,7 @@ class OutputSink {
   const EngineOutputFormat* engineFormat_ = nullptr;
   bool privDataHasClass_ = false;
   bool headerWritten_ = false;
+  int64_t packetsWritten_ = 0;
+  bool writesFragments_ = false;
   std::mutex writeMutex_;
 };
