@@ -88,6 +88,7 @@ void CaptureSession::CloseDevice() {
 
 void CaptureSession::StartRecording() {
   ReportErrors([this] {
+    unfinished_.WaitUntilDone();
     window_.Recording = true;
     // Until the session is up the hook counts from here, not from an earlier recording.
     window_.RecordStartTick = MillisecondTick();
@@ -119,6 +120,7 @@ void CaptureSession::RequestStillPicture() { window_.SnapshotRequested = true; }
 void CaptureSession::CloseSession() {
   window_.SetSessionButtons(SessionButtonState::Idle);
   encoder_.StopTasks(true);
+  journal_.FinishAll();
   mailbox_.DropPendingUpdates();
   recordingEndText_.clear();
   PublishHookSnapshot();
@@ -133,6 +135,7 @@ void CaptureSession::ConnectSession() {
   window_.se2->setValue(EvenFrameSize(window_.se2->value()));
 
   LoadFFmpegLibraries(&encoder_);
+  unfinished_.Start([this](const QString& text) { ShowRepairOutcome(text); });
   RegisterWaveCaptureDevice();
   RegisterVFWCaptureDevice();
   RegisterFrameOutputDevice();
@@ -143,6 +146,7 @@ void CaptureSession::ConnectSession() {
   const QString outputFileName =
       recording ? window_.E_avi->text() + QLatin1Char('.') + window_.cb_file->currentText() : QString();
   if (!outputFileName.isEmpty() && !PrepareOutputFile(outputFileName)) return;
+  if (recording) journal_.Begin(outputFileName);
   QCoreApplication::processEvents();
   if (recording) SelectSessionSoundSource(window_.rg->itemIndex());
 
@@ -257,6 +261,13 @@ void CaptureSession::PublishHookSnapshot() {
   snapshot.StillFolder = window_.E_bmp->text();
   snapshot.StillType = window_.cb_bmp->currentText();
   snapshots_.Publish(std::move(snapshot));
+}
+
+void CaptureSession::ShowRepairOutcome(const QString& text) {
+  // The preview keeps the note on the status bar, as it keeps a recording's length.
+  recordingEndText_ = text;
+  PublishHookSnapshot();
+  window_.SetStatusText(text);
 }
 
 void CaptureSession::ShowHookStatus(const QString& connectionText, const QString& statusText) {

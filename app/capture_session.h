@@ -9,6 +9,8 @@
 #include "app/frame_hook_still.h"
 #include "app/frame_hook_window.h"
 #include "app/hook_snapshot.h"
+#include "app/recording_journal.h"
+#include "app/unfinished_recordings.h"
 #include "devices/frame_output_adapter.h"
 #include "encoder/ffencoder.h"
 
@@ -46,6 +48,7 @@ class CaptureSession : public QObject {
   void LoadSessionPictures();
   void PublishHookSnapshot();
   void ShowHookStatus(const QString& connectionText, const QString& statusText);
+  void ShowRepairOutcome(const QString& text);
   void ReportErrors(const std::function<void()>& handler);
 
   TF_main& window_;
@@ -55,6 +58,9 @@ class CaptureSession : public QObject {
   StillPictureNumber pictureNumber_;
   HookWindowMailbox mailbox_;
   FrameHook hook_;
+  // The recordings being written, and those an earlier run left unfinished.
+  RecordingJournal journal_;
+  UnfinishedRecordings unfinished_{journal_};
   // The length of the recording that just ended, which the status bar keeps showing during the
   // preview after it instead of the idle text; empty otherwise.
   QString recordingEndText_;

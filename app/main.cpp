@@ -1,6 +1,7 @@
 // The entry routine: one running copy, the file helpers' start-up and shut-down, the window.
 
 #include "app/application.h"
+#include "app/exit_signals.h"
 #include "app/main_window.h"
 #include "platform/single_instance.h"
 #include "util/module_lifecycle.h"
@@ -13,8 +14,11 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     TF_main window;
+    ExitSignals exitSignals;
     window.show();
     result = application.exec();
+    // After an exit signal the window is still open: it closes the way the user closes it.
+    window.close();
   }
   return result;
 }
