@@ -25,6 +25,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <thread>
+
 QString GetVideoDeviceName(int index) {
   if (index < 0) return QString();
   QStringList names;
@@ -113,6 +115,17 @@ void CaptureSession::StopRecording() {
     window_.SetStatusText(recordingEndText_);
     RestoreRecordingSource();
   });
+}
+
+void CaptureSession::FinishWithoutDisplay() {
+  mailbox_.DisconnectWindow();
+  const bool recording = window_.Recording;
+  // The wait runs on a thread of its own, which has no events that it could serve.
+  std::thread([this, recording] {
+    encoder_.StopTasks(true);
+    if (recording) RestoreRecordingSource();
+  }).join();
+  journal_.FinishAll();
 }
 
 void CaptureSession::RequestStillPicture() { window_.SnapshotRequested = true; }

@@ -35,6 +35,9 @@ class CaptureSession : public QObject {
   void StartRecording();
   void StopRecording();
   void RequestStillPicture();
+  // Ends the session, and a recording with the sound put back, without touching a widget or
+  // serving an event: for a process ending without its display.
+  void FinishWithoutDisplay();
 
   TFFEncoder& Encoder() { return encoder_; }
 

@@ -3,11 +3,14 @@
 #include "app/message_box.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +20,16 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 int signalPipe[2] = {-1, -1};
 volatile sig_atomic_t exitRequested = 0;
+std::function<void()> pendingCloseWithoutDisplay;
+
+void CloseWithoutDisplayAtExit() {
+  const QCoreApplication* application = QCoreApplication::instance();
+  if (!pendingCloseWithoutDisplay || !application || QThread::currentThread() != application->thread())
+    return;
+  const std::function<void()> run = std::move(pendingCloseWithoutDisplay);
+  pendingCloseWithoutDisplay = nullptr;
+  run();
+}
 
 void SetDisposition(int signalNumber, void (*handler)(int)) {
   struct sigaction action {};
@@ -43,7 +56,15 @@ void OnSignal(int signalNumber) {
 
 }  // namespace
 
-ExitSignals::ExitSignals() {
+ExitSignals::ExitSignals(std::function<void()> closeWithoutDisplay) {
+  pendingCloseWithoutDisplay = std::move(closeWithoutDisplay);
+  static const bool registered = [] {
+    // Exit handlers run newest first: QSettings' process-wide state, which saving the settings
+    // needs, is set up before ours is registered so that it is torn down after ours has run.
+    QSettings(QStringLiteral("/nonexistent/Vexlo.ini"), QSettings::IniFormat);
+    return std::atexit(CloseWithoutDisplayAtExit) == 0;
+  }();
+  (void)registered;
   if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     std::perror("Vexlo: no pipe for the exit signals");
     return;
@@ -54,6 +75,7 @@ ExitSignals::ExitSignals() {
 }
 
 ExitSignals::~ExitSignals() {
+  pendingCloseWithoutDisplay = nullptr;
   if (!notifier_) return;
   for (int signalNumber : kSignals) SetDisposition(signalNumber, SIG_DFL);
   notifier_.reset();

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     TF_main window;
-    ExitSignals exitSignals;
+    ExitSignals exitSignals([&window] { window.CloseWithoutDisplay(); });
     window.show();
     result = application.exec();
     // After an exit signal the window is still open: it closes the way the user closes it.

@@ -456,6 +456,16 @@ void TF_main::CloseSessionAndSave() {
   }
 }
 
+void TF_main::CloseWithoutDisplay() {
+  if (closed_) return;
+  closed_ = true;
+  try {
+    Session->FinishWithoutDisplay();
+    SaveFormPlacement(this, SettingsFilePath(), kPlacementSkipTag);
+  } catch (...) {
+  }
+}
+
 void TF_main::ExitClick() {
   SetSkinActive(this, false);
   QThread::msleep(10);

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     TF_main window;
-    ExitSignals exitSignals;
+    ExitSignals exitSignals([&window] { window.CloseWithoutDisplay(); });
     QTimer watcher;
     QString lastStatus;
     bool started = false;

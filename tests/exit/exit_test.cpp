@@ -110,8 +110,10 @@ class ProgramEndedFromOutside : public ::testing::Test {
     ini.setValue("F_main/cb_file", container.index);
   }
 
-  void StartChild(const char* mode) {
+  void StartChild(const char* mode, const QStringList& extraEnvironment = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& entry : extraEnvironment)
+      environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
     environment.insert("HOME", home_.path());
     environment.insert("XDG_CONFIG_HOME", home_.filePath(".config"));
     environment.insert("XDG_DATA_HOME", home_.filePath(".local/share"));
@@ -137,9 +139,9 @@ class ProgramEndedFromOutside : public ::testing::Test {
     return QString();
   }
 
-  void StartRecordingChild(const Container& container) {
+  void StartRecordingChild(const Container& container, const QStringList& extraEnvironment = {}) {
     ChooseRecording(container);
-    StartChild("record");
+    StartChild("record", extraEnvironment);
     ASSERT_FALSE(WaitForLine("recording", 60'000).isEmpty())
         << "the child never recorded: " << seen_.join(" | ").toStdString()
         << child_.readAllStandardError().toStdString();
@@ -236,6 +238,34 @@ TEST_P(OrderlySignal, FinishesTheRecordingAndSavesTheSettingsWithinSeconds) {
   EXPECT_FALSE(boxes.contains("moof")) << boxes.join(" ").toStdString();
   EXPECT_FALSE(QFile::exists(JournalPath()));
 
+  QSettings ini(SettingsFolder() + "/Vexlo.ini", QSettings::IniFormat);
+  EXPECT_EQ(ini.value("F_main/E_bmp").toString(), TypedPictureFolder()) << "the settings were not saved";
+}
+
+// The program on a real (virtual) X display that goes away while it records.
+TEST_F(ProgramEndedFromOutside, ALostDisplayFinishesTheRecordingAndSavesTheSettings) {
+  QProcess display;
+  display.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+  if (!display.waitForStarted(10'000)) GTEST_SKIP() << "no Xvfb";
+  ASSERT_TRUE(display.waitForReadyRead(20'000));
+  const QString number = QString::fromLatin1(display.readLine()).trimmed();
+  ASSERT_FALSE(number.isEmpty());
+  const Container mp4{"mp4", 0};
+  StartRecordingChild(mp4, {"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + number});
+  QThread::msleep(3'000);
+  display.terminate();
+  ASSERT_TRUE(display.waitForFinished(10'000));
+  ASSERT_TRUE(child_.waitForFinished(30'000));
+  std::printf("[ lost display ] exit status %d, code %d\n", int(child_.exitStatus()), child_.exitCode());
+
+  const QString file = Recording(mp4);
+  const Probed probed = ProbeFile(file);
+  EXPECT_GE(probed.decodedSeconds, 2.5);
+  EXPECT_NEAR(probed.formatSeconds, probed.decodedSeconds, 0.5);
+  EXPECT_EQ(DecodeErrors(file), QString());
+  const QStringList boxes = TopLevelBoxes(file);
+  EXPECT_FALSE(boxes.contains("moof")) << "not finished: " << boxes.join(" ").toStdString();
+  EXPECT_FALSE(QFile::exists(JournalPath()));
   QSettings ini(SettingsFolder() + "/Vexlo.ini", QSettings::IniFormat);
   EXPECT_EQ(ini.value("F_main/E_bmp").toString(), TypedPictureFolder()) << "the settings were not saved";
 }
