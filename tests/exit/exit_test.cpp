@@ -151,6 +151,20 @@ class ProgramEndedFromOutside : public ::testing::Test {
 
   QString JournalPath() const { return SettingsFolder() + "/Vexlo.recordings"; }
 
+  // What closing the window leaves after about three seconds of an mp4 recording: an ordinary
+  // file that decodes whole, no journal entry, and the settings the user typed.
+  void ExpectFinishedRecordingOfThreeSecondsAndSavedSettings(const QString& file) {
+    const Probed probed = ProbeFile(file);
+    EXPECT_GE(probed.decodedSeconds, 2.5);
+    EXPECT_NEAR(probed.formatSeconds, probed.decodedSeconds, 0.5);
+    EXPECT_EQ(DecodeErrors(file), QString());
+    const QStringList boxes = TopLevelBoxes(file);
+    EXPECT_FALSE(boxes.contains("moof")) << "not finished: " << boxes.join(" ").toStdString();
+    EXPECT_FALSE(QFile::exists(JournalPath()));
+    QSettings ini(SettingsFolder() + "/Vexlo.ini", QSettings::IniFormat);
+    EXPECT_EQ(ini.value("F_main/E_bmp").toString(), TypedPictureFolder()) << "the settings were not saved";
+  }
+
   QTemporaryDir home_;
   QProcess child_;
   QStringList seen_;
@@ -229,17 +243,7 @@ TEST_P(OrderlySignal, FinishesTheRecordingAndSavesTheSettingsWithinSeconds) {
   EXPECT_EQ(child_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child_.exitCode(), 0) << child_.readAllStandardError().toStdString();
 
-  const QString file = Recording(mp4);
-  const Probed probed = ProbeFile(file);
-  EXPECT_GE(probed.decodedSeconds, 2.5);
-  EXPECT_NEAR(probed.formatSeconds, probed.decodedSeconds, 0.5);
-  EXPECT_EQ(DecodeErrors(file), QString());
-  const QStringList boxes = TopLevelBoxes(file);
-  EXPECT_FALSE(boxes.contains("moof")) << boxes.join(" ").toStdString();
-  EXPECT_FALSE(QFile::exists(JournalPath()));
-
-  QSettings ini(SettingsFolder() + "/Vexlo.ini", QSettings::IniFormat);
-  EXPECT_EQ(ini.value("F_main/E_bmp").toString(), TypedPictureFolder()) << "the settings were not saved";
+  ExpectFinishedRecordingOfThreeSecondsAndSavedSettings(Recording(mp4));
 }
 
 // The program on a real (virtual) X display that goes away while it records.
@@ -258,16 +262,7 @@ TEST_F(ProgramEndedFromOutside, ALostDisplayFinishesTheRecordingAndSavesTheSetti
   ASSERT_TRUE(child_.waitForFinished(30'000));
   std::printf("[ lost display ] exit status %d, code %d\n", int(child_.exitStatus()), child_.exitCode());
 
-  const QString file = Recording(mp4);
-  const Probed probed = ProbeFile(file);
-  EXPECT_GE(probed.decodedSeconds, 2.5);
-  EXPECT_NEAR(probed.formatSeconds, probed.decodedSeconds, 0.5);
-  EXPECT_EQ(DecodeErrors(file), QString());
-  const QStringList boxes = TopLevelBoxes(file);
-  EXPECT_FALSE(boxes.contains("moof")) << "not finished: " << boxes.join(" ").toStdString();
-  EXPECT_FALSE(QFile::exists(JournalPath()));
-  QSettings ini(SettingsFolder() + "/Vexlo.ini", QSettings::IniFormat);
-  EXPECT_EQ(ini.value("F_main/E_bmp").toString(), TypedPictureFolder()) << "the settings were not saved";
+  ExpectFinishedRecordingOfThreeSecondsAndSavedSettings(Recording(mp4));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, OrderlySignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
