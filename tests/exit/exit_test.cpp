@@ -112,6 +112,10 @@ class ProgramEndedFromOutside : public ::testing::Test {
 
   void StartChild(const char* mode, const QStringList& extraEnvironment = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("VEXLO_TEST_DEVICES", "1");
+    // The sound-source steps keep away from the shared test server.
+    environment.insert("PULSE_SERVER", "unix:/nonexistent/vexlo-no-server");
     for (const QString& entry : extraEnvironment)
       environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
     environment.insert("HOME", home_.path());
