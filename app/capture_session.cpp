@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 
+#include <thread>
+
 QString GetVideoDeviceName(int index) {
   if (index < 0) return QString();
   QStringList names;
@@ -66,6 +68,7 @@ void CaptureSession::CloseDevice() {
 
 void CaptureSession::StartRecording() {
   ReportErrors([this] {
+    unfinished_.WaitUntilDone();
     hookState_.Recording = true;
     // Until the session is up the hook counts from here, not from an earlier recording.
     hookState_.RecordStartTick = MillisecondTick();
@@ -92,11 +95,23 @@ void CaptureSession::StopRecording() {
   });
 }
 
+void CaptureSession::FinishWithoutDisplay() {
+  mailbox_.DisconnectWindow();
+  const bool recording = hookState_.Recording;
+  // The wait runs on a thread of its own, which has no events that it could serve.
+  std::thread([this, recording] {
+    encoder_.StopTasks(true);
+    if (recording) RestoreRecordingSource();
+  }).join();
+  journal_.FinishAll();
+}
+
 void CaptureSession::RequestStillPicture() { hookState_.SnapshotRequested = true; }
 
 void CaptureSession::CloseSession() {
   view_.SetSessionButtons(SessionButtonState::Idle);
   encoder_.StopTasks(true);
+  journal_.FinishAll();
   mailbox_.DropPendingUpdates();
   recordingEndText_.clear();
   PublishHookSnapshot();
@@ -111,6 +126,7 @@ void CaptureSession::ConnectSession() {
   view_.ShowFrameSize(settings.Width, settings.Height);
 
   LoadFFmpegLibraries(&encoder_);
+  unfinished_.Start([this](const QString& text) { ShowRepairOutcome(text); });
   RegisterWaveCaptureDevice();
   RegisterVFWCaptureDevice();
   RegisterFrameOutputDevice();
@@ -118,7 +134,9 @@ void CaptureSession::ConnectSession() {
   mailbox_.DropPendingUpdates();
 
   const bool recording = hookState_.Recording;
-  if (recording && !PrepareOutputFile(RecordingFileName(settings))) return;
+  const QString outputFileName = recording ? RecordingFileName(settings) : QString();
+  if (recording && !PrepareOutputFile(outputFileName)) return;
+  if (recording) journal_.Begin(outputFileName);
   QCoreApplication::processEvents();
   if (recording) SelectSessionSoundSource(settings.SoundChoice);
 
@@ -239,6 +257,13 @@ void CaptureSession::PublishHookSnapshot() {
   snapshot.PhotoFrame = pictures_.PhotoFrame();
   snapshot.WatermarkPicture = pictures_.Watermark();
   snapshots_.Publish(std::move(snapshot));
+}
+
+void CaptureSession::ShowRepairOutcome(const QString& text) {
+  // The preview keeps the note on the status bar, as it keeps a recording's length.
+  recordingEndText_ = text;
+  PublishHookSnapshot();
+  view_.SetStatusText(text);
 }
 
 void CaptureSession::ShowHookStatus(const QString& connectionText, const QString& statusText) {

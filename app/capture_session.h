@@ -12,6 +12,8 @@
 #include "app/hook_snapshot.h"
 #include "app/session_pictures.h"
 #include "app/session_view.h"
+#include "app/recording_journal.h"
+#include "app/unfinished_recordings.h"
 #include "encoder/ffencoder.h"
 #include "encoder/frame_output_adapter.h"
 
@@ -34,6 +36,9 @@ class CaptureSession : public QObject {
   void StartRecording();
   void StopRecording();
   void RequestStillPicture();
+  // Ends the session, and a recording with the sound put back, without touching a widget or
+  // serving an event: for a process ending without its display.
+  void FinishWithoutDisplay();
 
   // A control the hook reads has changed.
   void HookControlsChanged();
@@ -61,6 +66,7 @@ class CaptureSession : public QObject {
   void PublishHookSnapshot();
   void ShowHookStatus(const QString& connectionText, const QString& statusText);
   void ShowMessage(const QString& text, const QString& title = QStringLiteral("提示"), bool topmost = false);
+  void ShowRepairOutcome(const QString& text);
   void ReportErrors(const std::function<void()>& handler);
 
   SessionView& view_;
@@ -72,6 +78,9 @@ class CaptureSession : public QObject {
   StillPictureNumber pictureNumber_;
   HookWindowMailbox mailbox_;
   FrameHook hook_;
+  // The recordings being written, and those an earlier run left unfinished.
+  RecordingJournal journal_;
+  UnfinishedRecordings unfinished_{journal_};
   // The length of the recording that just ended, which the status bar keeps showing during the
   // preview after it instead of the idle text; empty otherwise.
   QString recordingEndText_;

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/exit_signals.h"
 #include "app/main_window.h"
 #include "platform/single_instance.h"
 #include "util/module_lifecycle.h"
@@ -17,8 +18,11 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     TF_main window;
+    ExitSignals exitSignals([&window] { window.CloseWithoutDisplay(); });
     window.show();
     result = application.exec();
+    // After an exit signal the window is still open: it closes the way the user closes it.
+    window.close();
   }
   return result;
 }

@@ -455,6 +455,16 @@ void TF_main::CloseSessionAndSave() {
   }
 }
 
+void TF_main::CloseWithoutDisplay() {
+  if (closed_) return;
+  closed_ = true;
+  try {
+    session_->FinishWithoutDisplay();
+    SaveFormPlacement(this, SettingsFilePath(), kPlacementSkipTag);
+  } catch (...) {
+  }
+}
+
 void TF_main::ExitClick() {
   SetSkinActive(this, false);
   QThread::msleep(10);

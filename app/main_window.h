@@ -130,6 +130,10 @@ class TF_main : public QMainWindow, public SessionView {
   void B_bmpClick();
 
   void Timer1Timer();
+  // The display is gone and the process is ending: what closing does without the window
+  // system (the recording finished, the sound put back, the settings saved), no widget changed
+  // and no event served.
+  void CloseWithoutDisplay();
   void ExitClick();
   void N29Click();
   void N26Click();

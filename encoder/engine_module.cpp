@@ -15,6 +15,10 @@ IEncoderEngine* CreateEngine() { return new SessionEngine(); }
 
 bool HasEncoder(const char* name) { return avcodec_find_encoder_by_name(name) != nullptr; }
 
+RemuxResult RepairRecording(const std::string& file, const std::atomic<bool>* cancel) {
+  return RewriteRecording(file, std::string(), cancel);
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const VexloEngineModule* vexlo_engine_module() {
@@ -25,6 +29,7 @@ extern "C" __attribute__((visibility("default"))) const VexloEngineModule* vexlo
       EngineDevices().RegisterFrameOutputDevice,
       EngineDevices().RegisterVFWCaptureDevice,
       EngineDevices().RegisterWaveCaptureDevice,
+      RepairRecording,
   };
   return &module;
 }

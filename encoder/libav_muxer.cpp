@@ -1,6 +1,8 @@
 #include "encoder/libav_muxer.h"
 
+#include "encoder/crash_safe_muxing.h"
 #include "encoder/ffmpeg_error.h"
+#include "encoder/recording_remux.h"
 
 std::unique_ptr<OutputSink> LibavMuxer::Open(const std::string& formatName, const std::string& fileName,
                                              std::string* error) {
@@ -37,8 +39,24 @@ AVCodecID LibavMuxer::DefaultCodec(AVMediaType type) const {
   return av_guess_codec(context_->oformat, nullptr, context_->url, nullptr, type);
 }
 
-int LibavMuxer::WriteHeaderOf(AVDictionary** muxerOptions) { return avformat_write_header(context_, muxerOptions); }
+int LibavMuxer::WriteHeaderOf(AVDictionary** muxerOptions) {
+  if (WritesFile()) AddCrashSafeOptions(context_->oformat, muxerOptions);
+  const int result = avformat_write_header(context_, muxerOptions);
+  if (result >= 0) writesFragments_ = WritesFile() && WritesFragments(context_);
+  return result;
+}
 
-int LibavMuxer::WritePacketOf(AVPacket* packet) { return av_interleaved_write_frame(context_, packet); }
+int LibavMuxer::WritePacketOf(AVPacket* packet) {
+  ++packetsWritten_;
+  return av_interleaved_write_frame(context_, packet);
+}
 
-int LibavMuxer::WriteTrailerOf() { return av_write_trailer(context_); }
+int LibavMuxer::WriteTrailerOf() {
+  const int result = av_write_trailer(context_);
+  if (result >= 0 && packetsWritten_ > 0 && writesFragments_) {
+    // The fragments become an ordinary file; should that fail, the fragmented one still plays.
+    avio_closep(&context_->pb);
+    RewriteRecording(context_->url, context_->oformat->name, nullptr);
+  }
+  return result;
+}

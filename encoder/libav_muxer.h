@@ -22,5 +22,9 @@ class LibavMuxer final : public OutputSink {
   const AVClass* MuxerClass() const override { return context_->oformat->priv_class; }
   int WriteHeaderOf(AVDictionary** muxerOptions) override;
   int WritePacketOf(AVPacket* packet) override;
+  // A fragmented recording is rewritten as an ordinary file after its trailer.
   int WriteTrailerOf() override;
+
+  int64_t packetsWritten_ = 0;
+  bool writesFragments_ = false;
 };

@@ -1,0 +1,26 @@
+#pragma once
+// The recordings being written, named in a small file beside the settings (one path a line).
+// A recording is named there before its file is created and struck off once the file is
+// finished, so whatever the file still names at the next start was left unfinished by a kill,
+// a crash or a power cut.
+
+#include <QString>
+#include <QStringList>
+
+// SettingsFolder() + "Vexlo.recordings".
+QString RecordingJournalPath();
+
+class RecordingJournal {
+ public:
+  // Names `file` as being written.
+  void Begin(const QString& file);
+  // Strikes off what Begin named in this run: those files are finished.
+  void FinishAll();
+  // Strikes off one file, such as a recording of an earlier run that has been repaired.
+  void Forget(const QString& file);
+  // Every file the journal names now.
+  QStringList Entries() const;
+
+ private:
+  QStringList begun_;
+};
