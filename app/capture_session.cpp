@@ -110,7 +110,7 @@ void CaptureSession::StopRecording() {
     ConnectSession();
     window_.SetSessionButtons(SessionButtonState::Previewing);
     window_.SetStatusText(recordingEndText_);
-    RestoreRecordingSource();
+    RestoreSessionSoundSource(savedSoundLevels_);
   });
 }
 
@@ -144,7 +144,7 @@ void CaptureSession::ConnectSession() {
       recording ? window_.E_avi->text() + QLatin1Char('.') + window_.cb_file->currentText() : QString();
   if (!outputFileName.isEmpty() && !PrepareOutputFile(outputFileName)) return;
   QCoreApplication::processEvents();
-  if (recording) SelectSessionSoundSource(window_.rg->itemIndex());
+  if (recording) SelectSessionSoundSource(window_.rg->itemIndex(), savedSoundLevels_);
 
   const int task = StartEncoderTask(outputFileName);
   if (task < 0) return;

@@ -9,6 +9,7 @@
 #include "app/frame_hook_still.h"
 #include "app/frame_hook_window.h"
 #include "app/hook_snapshot.h"
+#include "audio/saved_levels.h"
 #include "devices/frame_output_adapter.h"
 #include "encoder/ffencoder.h"
 
@@ -58,4 +59,5 @@ class CaptureSession : public QObject {
   // The length of the recording that just ended, which the status bar keeps showing during the
   // preview after it instead of the idle text; empty otherwise.
   QString recordingEndText_;
+  SavedLevels savedSoundLevels_;  // what the recording's sound selection changed
 };

@@ -1,6 +1,7 @@
 // The entry routine: one running copy, the file helpers' start-up and shut-down, the window.
 
 #include "app/application.h"
+#include "app/capture_session_sound.h"
 #include "app/main_window.h"
 #include "platform/single_instance.h"
 #include "util/module_lifecycle.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   if (!AcquireSingleInstanceLock(QStringLiteral("Vexlo"))) return 0;
   TApplication application(argc, argv);
   FileHelpersModule fileHelpers;
+  RestoreSoundLeftByEarlierRun();
   int result = 0;
   {
     TF_main window;
