@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/linux/pulse_endpoints.h"
+
 namespace {
 
 constexpr const char* kTestCameraName = "Vexlo Test Camera";
@@ -85,7 +87,7 @@ void AddCardCaptureDevices(int card, std::vector<AudioCaptureDevice>& devices) {
       snd_pcm_info_set_stream(pcmInfo, SND_PCM_STREAM_CAPTURE);
       if (snd_ctl_pcm_info(control, pcmInfo) < 0) continue;  // no capture side
       devices.push_back({std::string(snd_pcm_info_get_name(pcmInfo)) + " (" + cardName + ")",
-                         "plughw:CARD=" + cardId + ",DEV=" + std::to_string(device), false});
+                         "plughw:CARD=" + cardId + ",DEV=" + std::to_string(device), false, {}});
     }
   }
   snd_pcm_info_free(pcmInfo);
@@ -93,7 +95,28 @@ void AddCardCaptureDevices(int card, std::vector<AudioCaptureDevice>& devices) {
   snd_ctl_close(control);
 }
 
+// "1" turns on every kind, a kind's own name that kind alone.
+bool TestDevicesValueIs(const char* kind) {
+  const char* value = std::getenv("VEXLO_TEST_DEVICES");
+  return value && (std::strcmp(value, "1") == 0 || std::strcmp(value, kind) == 0);
+}
+
+std::optional<std::vector<AudioCaptureDevice>> SoundServerDevices() {
+  PulseEndpointSystem server;
+  const auto sources = server.ActiveEndpoints(eCapture);
+  if (!sources) return std::nullopt;
+  const std::string pcm = "pulse:DEVICE=";
+  std::vector<AudioCaptureDevice> devices{
+      {kMicrophoneAndPlaybackName, pcm + "@DEFAULT_SOURCE@", false, pcm + "@DEFAULT_MONITOR@"}};
+  for (const AudioEndpoint& source : *sources) {
+    const std::string name = source.Id.substr(source.Id.find(':') + 1);
+    devices.push_back({source.FriendlyName, pcm + name, false, {}});
+  }
+  return devices;
+}
+
 std::vector<AudioCaptureDevice> RealAudioDevices() {
+  if (auto served = SoundServerDevices()) return std::move(*served);
   std::vector<AudioCaptureDevice> devices;
   int card = -1;
   while (snd_card_next(&card) == 0 && card >= 0) AddCardCaptureDevices(card, devices);
@@ -102,10 +125,9 @@ std::vector<AudioCaptureDevice> RealAudioDevices() {
 
 }  // namespace
 
-bool TestDevicesEnabled() {
-  const char* value = std::getenv("VEXLO_TEST_DEVICES");
-  return value && std::strcmp(value, "1") == 0;
-}
+bool TestCameraEnabled() { return TestDevicesValueIs("camera"); }
+
+bool TestMicrophoneEnabled() { return TestDevicesValueIs("microphone"); }
 
 DeviceCatalog CurrentDeviceCatalog() {
   {
@@ -113,10 +135,8 @@ DeviceCatalog CurrentDeviceCatalog() {
     if (Script()) return *Script();
   }
   DeviceCatalog catalog;
-  if (TestDevicesEnabled()) {
-    catalog.Video.push_back({kTestCameraName, "", true});
-    catalog.Audio.push_back({kTestMicrophoneName, "", true});
-  }
+  if (TestCameraEnabled()) catalog.Video.push_back({kTestCameraName, "", true});
+  if (TestMicrophoneEnabled()) catalog.Audio.push_back({kTestMicrophoneName, "", true, {}});
   for (auto& device : RealVideoDevices()) catalog.Video.push_back(std::move(device));
   for (auto& device : RealAudioDevices()) catalog.Audio.push_back(std::move(device));
   return catalog;

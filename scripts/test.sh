@@ -13,7 +13,7 @@ configure_and_build() {  # folder, extra cmake arguments...
   cmake --build "$dir" -j "$jobs"
 }
 
-# The audio tests talk to a private PulseAudio server with a null sink and source.
+# The audio tests talk to a private PulseAudio server laid out like a desktop.
 eval "$(scripts/pulse-server.sh start)"
 trap 'scripts/pulse-server.sh stop' EXIT
 export QT_QPA_PLATFORM=offscreen
