@@ -101,17 +101,23 @@ bool TestDevicesValueIs(const char* kind) {
   return value && (std::strcmp(value, "1") == 0 || std::strcmp(value, kind) == 0);
 }
 
+std::string ServerName(const AudioEndpoint& endpoint) { return endpoint.Id.substr(endpoint.Id.find(':') + 1); }
+
 std::optional<std::vector<AudioCaptureDevice>> SoundServerDevices() {
   PulseEndpointSystem server;
   const auto sources = server.ActiveEndpoints(eCapture);
-  if (!sources) return std::nullopt;
-  const std::string pcm = "pulse:DEVICE=";
-  std::vector<AudioCaptureDevice> devices{
-      {kMicrophoneAndPlaybackName, pcm + "@DEFAULT_SOURCE@", false, pcm + "@DEFAULT_MONITOR@"}};
+  const auto sinks = server.ActiveEndpoints(eRender);
+  if (!sources || !sinks) return std::nullopt;
+  // The names as they stand now: not every server resolves "@DEFAULT_MONITOR@" itself.
+  std::string microphone = "@DEFAULT_SOURCE@", playback = "@DEFAULT_MONITOR@";
+  const auto output = std::find_if(sinks->begin(), sinks->end(), [](const AudioEndpoint& sink) { return sink.IsDefault; });
   for (const AudioEndpoint& source : *sources) {
-    const std::string name = source.Id.substr(source.Id.find(':') + 1);
-    devices.push_back({source.FriendlyName, pcm + name, false, {}});
+    if (source.IsDefault) microphone = ServerName(source);
+    if (output != sinks->end() && source.MonitorOf == output->Id) playback = ServerName(source);
   }
+  const std::string pcm = "pulse:DEVICE=";
+  std::vector<AudioCaptureDevice> devices{{kMicrophoneAndPlaybackName, pcm + microphone, false, pcm + playback}};
+  for (const AudioEndpoint& source : *sources) devices.push_back({source.FriendlyName, pcm + ServerName(source), false, {}});
   return devices;
 }
 

@@ -1,7 +1,8 @@
 // Recordings with the sound of a desktop: the private PulseAudio server of the test command is
 // laid out like one (an HDMI output first, headphones "vexlo_speaker" as the default output, a
 // microphone "vexlo_microphone" that hears 440 Hz). A 1000 Hz tone is played into the default
-// output; the test camera gives the pictures and the sound comes from the server.
+// output (with paplay, which both PulseAudio and PipeWire's server take); the test camera gives
+// the pictures and the sound comes from the server.
 
 #include "audio/recording_source.h"
 #include "encoder/ffencoder.h"
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include <signal.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdio>
@@ -41,10 +45,14 @@ class DesktopSoundTest : public ::testing::Test {
     if (FirstLine("pactl list short sinks 2>/dev/null | grep -c vexlo_speaker") != "1") {
       GTEST_SKIP() << "no server laid out like a desktop answers; run the tests through scripts/test.sh";
     }
-    playing_ = FirstLine("pactl load-module module-sine sink=vexlo_speaker frequency=1000");
-    ASSERT_FALSE(playing_.empty()) << "module-sine could not be loaded";
-    setenv("VEXLO_TEST_DEVICES", "camera", 1);
     ASSERT_TRUE(folder_.isValid());
+    const std::string tone = folder_.filePath("tone.wav").toStdString();
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=1000:duration=30 -ac 2 -y " +
+                           tone).c_str()),
+              0);
+    player_ = std::atoi(FirstLine("paplay --device=vexlo_speaker " + tone + " >/dev/null 2>&1 & echo $!").c_str());
+    ASSERT_GT(player_, 0) << "paplay could not be started";
+    setenv("VEXLO_TEST_DEVICES", "camera", 1);
     ASSERT_TRUE(encoder_.LoadLibraries("")) << encoder_.LastErrorText();
     ASSERT_TRUE(RegisterVFWCaptureDevice());
     ASSERT_TRUE(RegisterWaveCaptureDevice());
@@ -52,10 +60,10 @@ class DesktopSoundTest : public ::testing::Test {
     SaveRecordingLevels(levels_);
   }
   void TearDown() override {
-    RestoreRecordingSource(levels_);
+    if (levels_.SavedBy != SavedLevels::Path::None) RestoreRecordingSource(levels_);
     SetAudioSystemVersionOverride(std::nullopt);
     unsetenv("VEXLO_TEST_DEVICES");
-    if (!playing_.empty()) std::system(("pactl unload-module " + playing_ + " >/dev/null 2>&1").c_str());
+    if (player_ > 0) kill(player_, SIGTERM);
   }
 
   // Three seconds from the test camera and the sound device, decoded.
@@ -81,7 +89,7 @@ class DesktopSoundTest : public ::testing::Test {
   }
 
   SavedLevels levels_;
-  std::string playing_;
+  pid_t player_ = 0;  // paplay, playing the tone into the default output
   QTemporaryDir folder_;
   TFFEncoder encoder_;
 };
