@@ -1,5 +1,6 @@
 #include "platform/linux/pulse_endpoints.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -22,7 +23,6 @@ struct PulseDevice {
   int AlsaCard = -1;  // the card behind the device, -1 for none
   bool IsDefault = false;
   std::string MonitorOf;  // a monitor source: the Id of its sink
-
 
   std::string Id() const { return (IsSink ? kSinkPrefix : kSourcePrefix) + Name; }
 };
