@@ -25,8 +25,11 @@ void RunSelection(void (*select)()) {
 
 void SelectSessionSoundSource(int soundChoice, SavedLevels& levels) {
   try {
+    // What an earlier recording could not put back comes first, and a journal that still holds
+    // it is not overwritten.
+    RestoreSoundLeftInJournal(JournalPath());
     SaveRecordingLevels(levels);
-    WriteSoundJournal(JournalPath(), levels);
+    if (!ReadSoundJournal(JournalPath())) WriteSoundJournal(JournalPath(), levels);
     QCoreApplication::processEvents();
     switch (soundChoice) {
       case SoundMicrophone:
