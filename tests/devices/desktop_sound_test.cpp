@@ -47,11 +47,16 @@ class DesktopSoundTest : public ::testing::Test {
     }
     ASSERT_TRUE(folder_.isValid());
     const std::string tone = folder_.filePath("tone.wav").toStdString();
-    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=1000:duration=30 -ac 2 -y " +
-                           tone).c_str()),
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=1000:duration=30 "
+                           "-af volume=4 -ac 2 -y " + tone).c_str()),
               0);
     player_ = std::atoi(FirstLine("paplay --device=vexlo_speaker " + tone + " >/dev/null 2>&1 & echo $!").c_str());
     ASSERT_GT(player_, 0) << "paplay could not be started";
+    // The recording starts once the tone plays.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (FirstLine("pactl list short sink-inputs | grep -c .") == "0" && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+    }
     setenv("VEXLO_TEST_DEVICES", "camera", 1);
     ASSERT_TRUE(encoder_.LoadLibraries("")) << encoder_.LastErrorText();
     ASSERT_TRUE(RegisterVFWCaptureDevice());
