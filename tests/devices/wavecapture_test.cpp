@@ -258,7 +258,9 @@ TEST(SoundTimelineTest, AMicrophoneClockRunningFastOrSlowStaysWithinAFrameOfTheP
     SCOPED_TRACE(ppm);
     const DriftResult result = SimulateDriftingMicrophone(ppm, ppm == 0 ? 60 : 600);
     EXPECT_LT(std::abs(result.CorrectedOffsetMs), 20);
-    if (ppm == 300) EXPECT_GT(result.UncorrectedOffsetMs, 150);  // what the correction takes out
+    if (ppm == 300) {
+      EXPECT_GT(result.UncorrectedOffsetMs, 150);  // what the correction takes out
+    }
   }
 }
 
