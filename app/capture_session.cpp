@@ -91,7 +91,7 @@ void CaptureSession::StopRecording() {
     ConnectSession();
     view_.SetSessionButtons(SessionButtonState::Previewing);
     view_.SetStatusText(recordingEndText_);
-    RestoreRecordingSource();
+    RestoreSessionSoundSource(savedSoundLevels_);
   });
 }
 
@@ -101,7 +101,7 @@ void CaptureSession::FinishWithoutDisplay() {
   // The wait runs on a thread of its own, which has no events that it could serve.
   std::thread([this, recording] {
     encoder_.StopTasks(true);
-    if (recording) RestoreRecordingSource();
+    if (recording) RestoreSessionSoundSource(savedSoundLevels_);
   }).join();
   journal_.FinishAll();
 }
@@ -138,7 +138,7 @@ void CaptureSession::ConnectSession() {
   if (recording && !PrepareOutputFile(outputFileName)) return;
   if (recording) journal_.Begin(outputFileName);
   QCoreApplication::processEvents();
-  if (recording) SelectSessionSoundSource(settings.SoundChoice);
+  if (recording) SelectSessionSoundSource(settings.SoundChoice, savedSoundLevels_);
 
   const int task = StartEncoderTask(settings, recording);
   if (task < 0) return;

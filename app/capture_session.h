@@ -14,6 +14,7 @@
 #include "app/session_view.h"
 #include "app/recording_journal.h"
 #include "app/unfinished_recordings.h"
+#include "audio/saved_levels.h"
 #include "encoder/ffencoder.h"
 #include "encoder/frame_output_adapter.h"
 
@@ -84,4 +85,5 @@ class CaptureSession : public QObject {
   // The length of the recording that just ended, which the status bar keeps showing during the
   // preview after it instead of the idle text; empty otherwise.
   QString recordingEndText_;
+  SavedLevels savedSoundLevels_;  // what the recording's sound selection changed
 };

@@ -1,6 +1,7 @@
 // The entry routine: the command line, one running copy, the file helpers' start-up and shut-down, the window.
 
 #include "app/application.h"
+#include "app/capture_session_sound.h"
 #include "app/command_line.h"
 #include "app/exit_signals.h"
 #include "app/main_window.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   TApplication application(argc, argv);
   if (const auto rejected = RejectUnknownArguments(application.arguments())) return *rejected;
   FileHelpersModule fileHelpers;
+  RestoreSoundLeftByEarlierRun();
   int result = 0;
   {
     TF_main window;

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "audio/name_words.h"
-#include "audio/saved_levels.h"
 #include "audio/window_hooks.h"
 
 namespace {
@@ -57,6 +56,27 @@ std::string DecimalText(float value) {
   return std::string(text, result.ptr);
 }
 
+std::optional<AudioEndpoint> DefaultOf(const std::vector<AudioEndpoint>& endpoints) {
+  for (const AudioEndpoint& endpoint : endpoints) {
+    if (endpoint.IsDefault) return endpoint;
+  }
+  return std::nullopt;
+}
+
+// Where the system marks a default output, the speaker is the output the user listens to and
+// the stereo mix is its monitor, whatever they are called; nullopt leaves it to the names.
+std::optional<AudioEndpoint> SystemReading(EDataFlow flow, int kind, const std::vector<AudioEndpoint>& endpoints) {
+  if (kind == kEndpointSpeaker && flow == eRender) return DefaultOf(endpoints);
+  if (kind != kEndpointStereoMix || flow != eCapture) return std::nullopt;
+  const auto outputs = SystemEndpoints()->ActiveEndpoints(eRender);
+  const auto output = outputs ? DefaultOf(*outputs) : std::nullopt;
+  if (!output) return std::nullopt;
+  for (const AudioEndpoint& endpoint : endpoints) {
+    if (endpoint.MonitorOf == output->Id) return endpoint;
+  }
+  return std::nullopt;
+}
+
 bool SpeakerBelowFloor() {
   const auto percent = GetSpeakerVolume(true);
   return percent && *percent < kSpeakerFloorPercent;
@@ -76,6 +96,7 @@ bool EndpointNameMatches(int kind, const std::string& name) {
 std::optional<AudioEndpoint> FindEndpoint(EDataFlow flow, int kind) {
   auto endpoints = SystemEndpoints()->ActiveEndpoints(flow);
   if (!endpoints) return std::nullopt;
+  if (auto reading = SystemReading(flow, kind, *endpoints)) return reading;
   for (const AudioEndpoint& endpoint : *endpoints) {
     if (EndpointNameMatches(kind, endpoint.FriendlyName)) return endpoint;
   }
@@ -195,13 +216,42 @@ bool SelectDefaultRecordingEndpoint(int kind) {
 
 namespace EndpointPath {
 
-void SaveRecordingLevels() {
-  if (const auto percent = GetSpeakerVolume(true)) SavedMasterLevel = static_cast<int>(*percent);
+void SaveRecordingLevels(SavedLevels& levels) {
+  levels.SavedBy = SavedLevels::Path::Endpoint;
+  if (const auto percent = GetSpeakerVolume(true)) levels.MasterLevel = static_cast<int>(*percent);
+  levels.Endpoints.clear();
+  std::shared_ptr<EndpointSystem> system = SystemEndpoints();
+  for (int kind : {kEndpointSpeaker, kEndpointMicrophone, kEndpointStereoMix}) {
+    const auto endpoint = FindEndpoint(FlowOfKind(kind), kind);
+    if (!endpoint) continue;
+    const auto volumes = system->GetChannelVolumes(endpoint->Id);
+    const auto muted = system->GetMute(endpoint->Id);
+    if (volumes && muted) levels.Endpoints.push_back({endpoint->Id, *volumes, *muted});
+  }
+  levels.DefaultCapture = system->DefaultCaptureEndpoint().value_or("");
 }
 
-void RestoreRecordingSource() {
-  if (SavedMasterLevel != -1) SetSpeakerVolume(SavedMasterLevel, true);
-  SetSpeakerMute(false);
+bool RestoreRecordingSource(const SavedLevels& levels) {
+  std::shared_ptr<EndpointSystem> system = SystemEndpoints();
+  // Without a sound server nothing can be put back; the caller keeps the values for later.
+  if (!system->ActiveEndpoints(eRender)) return false;
+  const auto speaker = FindEndpoint(eRender, kEndpointSpeaker);
+  bool speakerRestored = false;
+  // The balance between channels and the mute come back as they were, not flattened. An
+  // endpoint that has gone away since is passed over.
+  for (const SavedEndpoint& saved : levels.Endpoints) {
+    const bool set = system->SetChannelVolumes(saved.Id, saved.Volumes) && system->SetMute(saved.Id, saved.Muted);
+    if (set && speaker && speaker->Id == saved.Id) speakerRestored = true;
+  }
+  if (!speakerRestored) {
+    if (levels.MasterLevel != -1) SetSpeakerVolume(levels.MasterLevel, true);
+    SetSpeakerMute(false);
+  }
+  // Other programs record from the default input too: it goes back to what it was.
+  if (!levels.DefaultCapture.empty()) {
+    system->SetDefaultCaptureEndpoint(levels.DefaultCapture, DefaultEndpointForm::Primary);
+  }
+  return true;
 }
 
 void SelectMicrophoneSource() {
@@ -225,13 +275,14 @@ void SelectPlaybackSource() {
   if (SpeakerBelowFloor()) SetSpeakerVolume(kSpeakerRaisedPercent, true);
 }
 
+// The microphone and the speaker's monitor are recorded as two streams and mixed by the
+// recording itself: the microphone becomes the default input and is not played into the speakers.
 void SelectMicrophoneAndPlaybackSource() {
-  SelectDefaultRecordingEndpoint(kEndpointStereoMix);
+  SelectDefaultRecordingEndpoint(kEndpointMicrophone);
   SetMicrophoneBoost(0);
   SetMicrophoneVolume(100, true);
   SetStereoMixVolume(100, true);
   if (SpeakerBelowFloor()) SetSpeakerVolume(kSpeakerRaisedPercent, true);
-  SetMicrophoneMonitorLevel(70, true);
   SetSpeakerPathMute(false);
   SetMicrophoneMute(false);
   SetSpeakerMute(false);

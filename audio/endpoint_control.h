@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "audio/saved_levels.h"
 #include "platform/endpoints.h"
 
 // 0 speaker (render), 1 microphone (capture), 2 stereo mix (capture).
@@ -18,7 +19,9 @@ enum EndpointKind : int {
 };
 
 bool EndpointNameMatches(int kind, const std::string& name);
-// The first active endpoint of the flow whose friendly name matches the kind.
+// Where the system marks a default output, the speaker is that output and the stereo mix its
+// monitor. Otherwise, and for the microphone, the first active endpoint of the flow whose
+// friendly name matches the kind.
 std::optional<AudioEndpoint> FindEndpoint(EDataFlow flow, int kind);
 
 std::shared_ptr<TopologyPart> FindTopologyPart(EDataFlow flow, int kind, const std::string& partName);
@@ -57,8 +60,10 @@ bool SetDefaultRecordingEndpoint(int kind, DefaultEndpointForm form);
 bool SelectDefaultRecordingEndpoint(int kind);
 
 namespace EndpointPath {
-void SaveRecordingLevels();
-void RestoreRecordingSource();
+// Keeps the levels it finds; what it cannot read keeps its earlier value.
+void SaveRecordingLevels(SavedLevels& levels);
+// False when no endpoint can be listed (the sound server has gone); nothing is put back then.
+bool RestoreRecordingSource(const SavedLevels& levels);
 void SelectMicrophoneSource();
 void SelectPlaybackSource();
 void SelectMicrophoneAndPlaybackSource();

@@ -195,16 +195,18 @@ bool SetMicrophoneBoostSwitch(bool on) {
 
 namespace MixerPath {
 
-void SaveRecordingLevels() {
-  SavedWaveLevel = GetPlaybackVolume(kPlaybackWaveOut);
-  SavedMasterLevel = GetPlaybackVolume(kPlaybackMaster);
+void SaveRecordingLevels(SavedLevels& levels) {
+  levels.SavedBy = SavedLevels::Path::Mixer;
+  levels.WaveLevel = GetPlaybackVolume(kPlaybackWaveOut);
+  levels.MasterLevel = GetPlaybackVolume(kPlaybackMaster);
 }
 
-void RestoreRecordingSource() {
-  if (SavedWaveLevel != -1) SetPlaybackVolume(kPlaybackWaveOut, static_cast<uint16_t>(SavedWaveLevel & 0xFFFF));
-  if (SavedMasterLevel != -1) SetPlaybackVolume(kPlaybackMaster, static_cast<uint16_t>(SavedMasterLevel & 0xFFFF));
+bool RestoreRecordingSource(const SavedLevels& levels) {
+  if (levels.WaveLevel != -1) SetPlaybackVolume(kPlaybackWaveOut, static_cast<uint16_t>(levels.WaveLevel & 0xFFFF));
+  if (levels.MasterLevel != -1) SetPlaybackVolume(kPlaybackMaster, static_cast<uint16_t>(levels.MasterLevel & 0xFFFF));
   SetPlaybackMute(kPlaybackWaveOut, 0);
   SetPlaybackMute(kPlaybackMaster, 0);
+  return true;
 }
 
 void SelectMicrophoneSource() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "audio/saved_levels.h"
 #include "platform/mixer.h"
 
 // Playback line kinds: 1 master, 2 microphone, 3 wave output, 4 synthesizer, 5 CD,
@@ -51,8 +52,9 @@ bool SetRecordingVolume(int kind, uint16_t value);
 bool SetMicrophoneBoostSwitch(bool on);
 
 namespace MixerPath {
-void SaveRecordingLevels();
-void RestoreRecordingSource();
+void SaveRecordingLevels(SavedLevels& levels);
+// Always true: the cards of the mixer path do not go away.
+bool RestoreRecordingSource(const SavedLevels& levels);
 void SelectMicrophoneSource();
 void SelectPlaybackSource();
 void SelectMicrophoneAndPlaybackSource();

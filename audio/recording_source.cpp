@@ -24,7 +24,17 @@ void RunOnPath(void (*mixerForm)(), void (*endpointForm)()) {
 
 }  // namespace
 
-void SaveRecordingLevels() { RunOnPath(MixerPath::SaveRecordingLevels, EndpointPath::SaveRecordingLevels); }
+void SaveRecordingLevels(SavedLevels& levels) {
+  try {
+    if (AudioSystemVersion() > kLastMixerVersion) {
+      EndpointPath::SaveRecordingLevels(levels);
+    } else {
+      MixerPath::SaveRecordingLevels(levels);
+    }
+  } catch (...) {
+    // What could not be read is not saved.
+  }
+}
 
 void SelectMicrophoneSource() {
   RunOnPath(MixerPath::SelectMicrophoneSource, EndpointPath::SelectMicrophoneSource);
@@ -36,8 +46,19 @@ void SelectMicrophoneAndPlaybackSource() {
   RunOnPath(MixerPath::SelectMicrophoneAndPlaybackSource, EndpointPath::SelectMicrophoneAndPlaybackSource);
 }
 
-void RestoreRecordingSource() {
-  RunOnPath(MixerPath::RestoreRecordingSource, EndpointPath::RestoreRecordingSource);
+bool RestoreRecordingSource(const SavedLevels& levels) {
+  try {
+    // The path that saved the levels puts them back, whatever answers now.
+    switch (levels.SavedBy) {
+      case SavedLevels::Path::Endpoint: return EndpointPath::RestoreRecordingSource(levels);
+      case SavedLevels::Path::Mixer: return MixerPath::RestoreRecordingSource(levels);
+      case SavedLevels::Path::None: break;
+    }
+    return AudioSystemVersion() > kLastMixerVersion ? EndpointPath::RestoreRecordingSource(levels)
+                                                    : MixerPath::RestoreRecordingSource(levels);
+  } catch (...) {
+    return false;
+  }
 }
 
 int FindMicrophoneIndex() {

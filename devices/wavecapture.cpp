@@ -4,6 +4,7 @@
 #include "devices/capture_packet_queue.h"
 #include "devices/device_input_name.h"
 #include "devices/register_devices.h"
+#include "devices/sound_timeline.h"
 #include "platform/wave_in_pause_flag.h"
 
 extern "C" {
@@ -19,6 +20,7 @@ extern "C" {
 #include <climits>
 #include <cstddef>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -66,14 +68,20 @@ bool PauseRequested(const WaveCaptureContext* record) {
 }
 
 void QueueRecordedSound(WaveCaptureContext* record, const WAVEHDR& header) {
-  const auto bytes = static_cast<int>(header.dwBytesRecorded);
+  if (header.FramesLost > 0) {
+    av_log(LogContext(record), AV_LOG_WARNING, "waveIn overrun: %u sample frames lost, filled with silence\n",
+           static_cast<unsigned>(header.FramesLost));
+  }
+  const std::vector<uint8_t> sound =
+      record->Timeline->Place(header.lpData, header.dwBytesRecorded, header.FramesLost, header.CaptureTimeUs);
+  const auto bytes = static_cast<int>(sound.size());
   const int64_t samples = bytes / record->WaveFormat.nBlockAlign;
   const AVRational microseconds{1, 1000000};
   const AVRational sampleTime{1, record->sample_rate};
   const int64_t pts = av_rescale_q(record->RecordedSamples, sampleTime, microseconds);
   const int64_t duration = av_rescale_q(record->RecordedSamples + samples, sampleTime, microseconds) - pts;
 
-  switch (record->PacketQueue->Append(header.lpData, bytes, pts, duration)) {
+  switch (record->PacketQueue->Append(sound.data(), bytes, pts, duration)) {
     case CapturePacketQueue::AppendResult::Appended:
       record->RecordedSamples += samples;
       AddNextBuffer(record);
@@ -100,13 +108,15 @@ void OnWaveInMessage(WaveCaptureContext* record, WaveInMessage message, WAVEHDR*
       GiveUp(record);
       return;
     case WaveInMessage::Data:
-      if (header->dwBytesRecorded == 0) {
+      if (header->dwBytesRecorded == 0 && header->FramesLost == 0) {
         AddNextBuffer(record);
       } else if (!Started(record).load()) {
         av_log(LogContext(record), AV_LOG_DEBUG, "not started, skip wave data %d bytes\n",
                static_cast<int>(header->dwBytesRecorded));
+        record->Timeline->Restart();
         AddNextBuffer(record);
       } else if (PauseRequested(record)) {
+        record->Timeline->Restart();
         AddNextBuffer(record);
       } else {
         QueueRecordedSound(record, *header);
@@ -150,6 +160,9 @@ bool OpenWaveIn(WaveCaptureContext* record) {
   format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
 
   if (!AllocateBuffers(record)) return false;
+  record->Timeline = new (std::nothrow)
+      SoundTimeline(record->sample_rate, format.nBlockAlign, record->BitsPerSample == 8 ? 0x80 : 0);
+  if (!record->Timeline) return false;
 
   MMRESULT result = system.QueryFormat(record->DeviceId, format);
   if (result != MMSYSERR_NOERROR) {
@@ -199,6 +212,8 @@ void CleanUp(WaveCaptureContext* record) {
   }
   delete record->PacketQueue;
   record->PacketQueue = nullptr;
+  delete record->Timeline;
+  record->Timeline = nullptr;
   for (uint8_t*& buffer : record->Buffers) av_freep(&buffer);
 }
 

@@ -13,6 +13,7 @@ extern "C" {
 #include <string>
 
 class CapturePacketQueue;
+class SoundTimeline;
 
 // The format's private record; the engine allocates it zero-filled.
 struct WaveCaptureContext {
@@ -37,6 +38,7 @@ struct WaveCaptureContext {
   char* sample_fmt;
   AVFormatContext* LogContext;  // for messages from the callback thread; null after clean-up
   int64_t RecordedSamples;      // sample frames queued so far: the next packet's time
+  SoundTimeline* Timeline;      // fills overruns and keeps the sound on the capture clock
 };
 
 constexpr int WaveFrameSize = 4096;

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/linux/pulse_endpoints.h"
+
 namespace {
 
 constexpr const char* kTestCameraName = "Vexlo Test Camera";
@@ -85,7 +87,7 @@ void AddCardCaptureDevices(int card, std::vector<AudioCaptureDevice>& devices) {
       snd_pcm_info_set_stream(pcmInfo, SND_PCM_STREAM_CAPTURE);
       if (snd_ctl_pcm_info(control, pcmInfo) < 0) continue;  // no capture side
       devices.push_back({std::string(snd_pcm_info_get_name(pcmInfo)) + " (" + cardName + ")",
-                         "plughw:CARD=" + cardId + ",DEV=" + std::to_string(device), false});
+                         "plughw:CARD=" + cardId + ",DEV=" + std::to_string(device), false, {}});
     }
   }
   snd_pcm_info_free(pcmInfo);
@@ -93,7 +95,34 @@ void AddCardCaptureDevices(int card, std::vector<AudioCaptureDevice>& devices) {
   snd_ctl_close(control);
 }
 
+// "1" turns on every kind, a kind's own name that kind alone.
+bool TestDevicesValueIs(const char* kind) {
+  const char* value = std::getenv("VEXLO_TEST_DEVICES");
+  return value && (std::strcmp(value, "1") == 0 || std::strcmp(value, kind) == 0);
+}
+
+std::string ServerName(const AudioEndpoint& endpoint) { return endpoint.Id.substr(endpoint.Id.find(':') + 1); }
+
+std::optional<std::vector<AudioCaptureDevice>> SoundServerDevices() {
+  PulseEndpointSystem server;
+  const auto sources = server.ActiveEndpoints(eCapture);
+  const auto sinks = server.ActiveEndpoints(eRender);
+  if (!sources || !sinks) return std::nullopt;
+  // The names as they stand now: not every server resolves "@DEFAULT_MONITOR@" itself.
+  std::string microphone = "@DEFAULT_SOURCE@", playback = "@DEFAULT_MONITOR@";
+  const auto output = std::find_if(sinks->begin(), sinks->end(), [](const AudioEndpoint& sink) { return sink.IsDefault; });
+  for (const AudioEndpoint& source : *sources) {
+    if (source.IsDefault) microphone = ServerName(source);
+    if (output != sinks->end() && source.MonitorOf == output->Id) playback = ServerName(source);
+  }
+  const std::string pcm = "pulse:DEVICE=";
+  std::vector<AudioCaptureDevice> devices{{kMicrophoneAndPlaybackName, pcm + microphone, false, pcm + playback}};
+  for (const AudioEndpoint& source : *sources) devices.push_back({source.FriendlyName, pcm + ServerName(source), false, {}});
+  return devices;
+}
+
 std::vector<AudioCaptureDevice> RealAudioDevices() {
+  if (auto served = SoundServerDevices()) return std::move(*served);
   std::vector<AudioCaptureDevice> devices;
   int card = -1;
   while (snd_card_next(&card) == 0 && card >= 0) AddCardCaptureDevices(card, devices);
@@ -102,10 +131,9 @@ std::vector<AudioCaptureDevice> RealAudioDevices() {
 
 }  // namespace
 
-bool TestDevicesEnabled() {
-  const char* value = std::getenv("VEXLO_TEST_DEVICES");
-  return value && std::strcmp(value, "1") == 0;
-}
+bool TestCameraEnabled() { return TestDevicesValueIs("camera"); }
+
+bool TestMicrophoneEnabled() { return TestDevicesValueIs("microphone"); }
 
 DeviceCatalog CurrentDeviceCatalog() {
   {
@@ -113,10 +141,8 @@ DeviceCatalog CurrentDeviceCatalog() {
     if (Script()) return *Script();
   }
   DeviceCatalog catalog;
-  if (TestDevicesEnabled()) {
-    catalog.Video.push_back({kTestCameraName, "", true});
-    catalog.Audio.push_back({kTestMicrophoneName, "", true});
-  }
+  if (TestCameraEnabled()) catalog.Video.push_back({kTestCameraName, "", true});
+  if (TestMicrophoneEnabled()) catalog.Audio.push_back({kTestMicrophoneName, "", true, {}});
   for (auto& device : RealVideoDevices()) catalog.Video.push_back(std::move(device));
   for (auto& device : RealAudioDevices()) catalog.Audio.push_back(std::move(device));
   return catalog;

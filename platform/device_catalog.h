@@ -15,8 +15,11 @@ struct VideoCaptureDevice {
 
 struct AudioCaptureDevice {
   std::string Name;       // friendly name ("Vexlo Test Microphone" for the test microphone)
-  std::string AlsaName;   // ALSA PCM name ("plughw:CARD=...,DEV=..."); empty for the test microphone
+  // ALSA PCM name: "plughw:CARD=...,DEV=..." for a card, "pulse:DEVICE=..." for a sound
+  // server's source; empty for the test microphone
+  std::string AlsaName;
   bool IsTestDevice = false;
+  std::string MixedAlsaName;  // a second PCM recorded with the first and mixed in; empty for none
 };
 
 struct DeviceCatalog {
@@ -24,11 +27,19 @@ struct DeviceCatalog {
   std::vector<AudioCaptureDevice> Audio;
 };
 
-// True when VEXLO_TEST_DEVICES=1 is in the environment.
-bool TestDevicesEnabled();
+// VEXLO_TEST_DEVICES=1 turns on the test camera and the test microphone, =camera only the
+// camera (sound comes from the system), =microphone only the microphone.
+bool TestCameraEnabled();
+bool TestMicrophoneEnabled();
+
+// The name of the sound server's entry that records the microphone (the default input) mixed
+// with the playback (the default output's monitor).
+inline constexpr const char* kMicrophoneAndPlaybackName = "Microphone + Stereo Mix";
 
 // The current catalog: the scripted one when set, else the test devices (when enabled, first)
-// followed by the real V4L2 capture nodes and ALSA capture devices.
+// followed by the real V4L2 capture nodes and the sound inputs. When a sound server answers,
+// the sound inputs are its own: first the microphone mixed with the playback, then its sources
+// in its order (the cards behind it are busy). Otherwise they are the ALSA cards' capture devices.
 DeviceCatalog CurrentDeviceCatalog();
 
 // Tests replace what the machine offers with a scripted catalog; nullopt returns to the real one.

@@ -15,6 +15,8 @@ enum EDataFlow { eRender = 0, eCapture = 1 };
 struct AudioEndpoint {
   std::string Id;            // stable within one server session
   std::string FriendlyName;  // "<port> (<device>)", or the device alone
+  bool IsDefault = false;    // the system's default endpoint of its flow
+  std::string MonitorOf;     // a capture endpoint that records a render endpoint: that one's Id
 };
 
 // One part of an endpoint's device topology. Failed calls answer nullopt or false.
@@ -52,12 +54,18 @@ class EndpointSystem {
   virtual bool SetMasterVolumeLevelScalar(const std::string& id, float level) = 0;
   virtual bool SetMasterVolumeLevel(const std::string& id, float levelDb) = 0;
   virtual bool SetMute(const std::string& id, bool mute) = 0;
+  virtual std::optional<bool> GetMute(const std::string& id) = 0;
+  // Every channel's volume as a 0..1 scalar, so a balance can be kept exactly.
+  virtual std::optional<std::vector<double>> GetChannelVolumes(const std::string& id) = 0;
+  virtual bool SetChannelVolumes(const std::string& id, const std::vector<double>& scalars) = 0;
 
   // The part on the far side of the endpoint's first connector; nullptr when there is no topology.
   virtual std::shared_ptr<TopologyPart> ConnectedPart(const std::string& id) = 0;
 
   // False when this form cannot be carried out here.
   virtual bool SetDefaultCaptureEndpoint(const std::string& id, DefaultEndpointForm form) = 0;
+  // The Id of the default capture endpoint; nullopt when it cannot be read.
+  virtual std::optional<std::string> DefaultCaptureEndpoint() = 0;
 };
 
 // The endpoints the audio path uses: the PulseAudio server unless a test or the demo set another.

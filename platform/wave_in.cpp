@@ -2,6 +2,7 @@
 
 #include "platform/device_catalog.h"
 #include "platform/linux/alsa_wave_in.h"
+#include "platform/mixed_wave_in.h"
 #include "platform/sim/tone_wave_in.h"
 #include "platform/wave_in_thread.h"
 
@@ -12,13 +13,27 @@ namespace {
 
 constexpr const char* DefaultAlsaPcm = "default";
 
-// Where a device number leads: the tone generator or an ALSA PCM.
+// Where a device number leads: the tone generator, or an ALSA PCM (and a second one mixed in).
 struct WaveInTarget {
   bool isTone = false;
   std::string pcmName;
+  std::string mixedPcmName;
 };
 
-// Device -1 is the test microphone when the test devices are on, else ALSA's default PCM;
+MMRESULT OpenAlsa(const WaveInTarget& target, const WAVEFORMATEX& format, std::unique_ptr<WaveInSource>* source) {
+  std::unique_ptr<AlsaSource> first;
+  MMRESULT result = AlsaSource::Open(target.pcmName, format, &first);
+  if (result != MMSYSERR_NOERROR || target.mixedPcmName.empty()) {
+    *source = std::move(first);
+    return result;
+  }
+  std::unique_ptr<AlsaSource> second;
+  result = AlsaSource::Open(target.mixedPcmName, format, &second);
+  if (result == MMSYSERR_NOERROR) *source = std::make_unique<MixedSource>(format, std::move(first), std::move(second));
+  return result;
+}
+
+// Device -1 is the test microphone when the test microphone is on, else ALSA's default PCM;
 // device N is entry N of the catalog's audio list.
 class CatalogWaveInSystem : public IWaveInSystem {
  public:
@@ -33,7 +48,9 @@ class CatalogWaveInSystem : public IWaveInSystem {
     const auto target = Target(deviceId);
     if (!target) return MMSYSERR_BADDEVICEID;
     if (target->isTone) return ToneSource::Supports(format) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
-    return AlsaSource::QueryFormat(target->pcmName, format);
+    const MMRESULT first = AlsaSource::QueryFormat(target->pcmName, format);
+    if (first != MMSYSERR_NOERROR || target->mixedPcmName.empty()) return first;
+    return AlsaSource::QueryFormat(target->mixedPcmName, format);
   }
 
   MMRESULT Open(int deviceId, const WAVEFORMATEX& format, WaveInCallback callback,
@@ -45,10 +62,8 @@ class CatalogWaveInSystem : public IWaveInSystem {
       if (!ToneSource::Supports(format)) return WAVERR_BADFORMAT;
       source = std::make_unique<ToneSource>(format);
     } else {
-      std::unique_ptr<AlsaSource> alsa;
-      const MMRESULT result = AlsaSource::Open(target->pcmName, format, &alsa);
+      const MMRESULT result = OpenAlsa(*target, format, &source);
       if (result != MMSYSERR_NOERROR) return result;
-      source = std::move(alsa);
     }
     *device = std::make_unique<ThreadedWaveIn>(format, std::move(callback), std::move(source));
     return MMSYSERR_NOERROR;
@@ -57,13 +72,13 @@ class CatalogWaveInSystem : public IWaveInSystem {
  private:
   static std::optional<WaveInTarget> Target(int deviceId) {
     if (deviceId == WAVE_MAPPER) {
-      if (TestDevicesEnabled()) return WaveInTarget{true, {}};
-      return WaveInTarget{false, DefaultAlsaPcm};
+      if (TestMicrophoneEnabled()) return WaveInTarget{true, {}, {}};
+      return WaveInTarget{false, DefaultAlsaPcm, {}};
     }
     const DeviceCatalog catalog = CurrentDeviceCatalog();
     if (deviceId < 0 || deviceId >= static_cast<int>(catalog.Audio.size())) return std::nullopt;
     const AudioCaptureDevice& device = catalog.Audio[static_cast<size_t>(deviceId)];
-    return WaveInTarget{device.IsTestDevice, device.AlsaName};
+    return WaveInTarget{device.IsTestDevice, device.AlsaName, device.MixedAlsaName};
   }
 };
 

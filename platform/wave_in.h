@@ -42,6 +42,11 @@ struct WAVEHDR {
   uint32_t dwBufferLength = 0;
   uint32_t dwBytesRecorded = 0;
   bool Prepared = false;
+  // Sample frames the device lost (an overrun) just before this buffer's sound.
+  uint32_t FramesLost = 0;
+  // Monotonic time, in microseconds, at which the buffer's last frame was recorded; 0 when the
+  // device has no clock to tell.
+  int64_t CaptureTimeUs = 0;
 };
 
 enum class WaveInMessage { Open, Close, Data };

@@ -1,5 +1,12 @@
 #include "platform/wave_in_thread.h"
 
+#include <chrono>
+
+int64_t WaveInSource::CaptureClockUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 ThreadedWaveIn::ThreadedWaveIn(const WAVEFORMATEX& format, WaveInCallback callback,
                                std::unique_ptr<WaveInSource> source)
     : blockAlign_(format.nBlockAlign ? format.nBlockAlign : 1),
@@ -22,6 +29,8 @@ MMRESULT ThreadedWaveIn::AddBuffer(WAVEHDR* header) {
   std::lock_guard lock(mutex_);
   if (closed_ || closeRequested_) return MMSYSERR_INVALHANDLE;
   header->dwBytesRecorded = 0;
+  header->FramesLost = 0;
+  header->CaptureTimeUs = 0;
   buffers_.push_back(header);
   changed_.notify_all();
   return MMSYSERR_NOERROR;
@@ -74,6 +83,7 @@ void ThreadedWaveIn::Run() {
     });
     if (resetRequested_) {
       started_ = false;
+      lostBeforeNext_ = 0;
       source_->Stop();
       ReturnAllBuffers(lock);
       resetRequested_ = false;
@@ -84,13 +94,25 @@ void ThreadedWaveIn::Run() {
 
     // Only this thread takes buffers off the queue, so the first one stays ours while unlocked.
     WAVEHDR* header = buffers_.front();
+    if (header->dwBytesRecorded == 0) {
+      header->FramesLost += lostBeforeNext_;
+      lostBeforeNext_ = 0;
+    }
     lock.unlock();
     const long wanted = static_cast<long>((header->dwBufferLength - header->dwBytesRecorded) / blockAlign_);
     const long frames = source_->Read(header->lpData + header->dwBytesRecorded, wanted);
+    const uint32_t lost = source_->TakeLostFrames();
+    const int64_t recordedAt = source_->CaptureClockUs();
     lock.lock();
     if (frames < 0) break;  // the device is gone
     header->dwBytesRecorded += static_cast<uint32_t>(frames) * blockAlign_;
-    if (header->dwBufferLength - header->dwBytesRecorded < blockAlign_) {
+    if (header->dwBytesRecorded == 0) {
+      header->FramesLost += lost;
+    } else {
+      lostBeforeNext_ += lost;
+    }
+    if (header->dwBufferLength - header->dwBytesRecorded < blockAlign_ || (lost > 0 && header->dwBytesRecorded > 0)) {
+      header->CaptureTimeUs = recordedAt;
       buffers_.pop_front();
       lock.unlock();
       callback_(WaveInMessage::Data, header);

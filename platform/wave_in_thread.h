@@ -2,7 +2,8 @@
 // The buffer cycle every wave-in backend shares: buffers wait in the order they were added, a
 // callback thread fills the first one from a sound source and returns it with the Data message,
 // Reset returns them all, Close ends the thread with the Close message. A source that is lost
-// makes the device close by itself.
+// makes the device close by itself. A buffer is returned early when sound is lost after its
+// frames, so each buffer tells the frames lost just before it, and when it was recorded.
 
 #include "platform/wave_in.h"
 
@@ -23,6 +24,11 @@ class WaveInSource {
   virtual void Interrupt() = 0;
   // Recording stops; the next Read starts afresh.
   virtual void Stop() = 0;
+  // Sample frames lost to an overrun since the last call. A Read that loses sound returns right
+  // after the loss, so the loss lies after the frames it returned.
+  virtual uint32_t TakeLostFrames() { return 0; }
+  // Monotonic time of the last frame read, in microseconds; 0 when the source keeps no time.
+  virtual int64_t CaptureClockUs();
 };
 
 class ThreadedWaveIn : public IWaveIn {
@@ -52,5 +58,6 @@ class ThreadedWaveIn : public IWaveIn {
   bool resetRequested_ = false;
   bool closeRequested_ = false;
   bool closed_ = false;  // the thread has sent the Close message
+  uint32_t lostBeforeNext_ = 0;  // frames lost after the sound of the buffer returned last
   std::thread thread_;
 };

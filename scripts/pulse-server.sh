@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Starts or stops a private PulseAudio server for the tests: a null sink described "Speaker"
-# and a null source described "Microphone". Its socket is in $VEXLO_PULSE_DIR (printed by start).
+# Starts or stops a private PulseAudio server for the tests, laid out like a desktop: an HDMI
+# output first ("vexlo_hdmi"), headphones as the default output ("vexlo_speaker", described
+# "Headphones"), and a microphone ("vexlo_microphone", described "Microphone") that hears a
+# steady 440 Hz tone. Its socket is in $VEXLO_PULSE_DIR (printed by start).
 #   eval "$(scripts/pulse-server.sh start)"   ...   scripts/pulse-server.sh stop
 set -eu
 dir=${VEXLO_PULSE_DIR:-/tmp/vexlo-pulse}
@@ -12,8 +14,9 @@ case "${1:-}" in
     export XDG_RUNTIME_DIR="$dir/runtime" PULSE_STATE_PATH="$dir/state" PULSE_RUNTIME_PATH="$dir/runtime/pulse"
     cat > "$dir/default.pa" <<'PA'
 load-module module-native-protocol-unix
-load-module module-null-sink sink_name=vexlo_speaker sink_properties=device.description=Speaker
-load-module module-null-source source_name=vexlo_microphone description=Microphone
+load-module module-null-sink sink_name=vexlo_hdmi sink_properties=device.description=HDMI
+load-module module-null-sink sink_name=vexlo_speaker sink_properties=device.description=Headphones
+load-module module-sine-source source_name=vexlo_microphone source_properties=device.description=Microphone frequency=440
 set-default-sink vexlo_speaker
 set-default-source vexlo_microphone
 PA

@@ -14,8 +14,14 @@ for node in /dev/video*; do
   if v4l2-ctl -d "$node" --info 2>/dev/null | grep -q 'Video Capture'; then has_camera=1; break; fi
 done
 if ((has_camera == 0)); then
-  echo "No V4L2 capture device found: starting with the test camera and microphone (VEXLO_TEST_DEVICES=1)."
-  export VEXLO_TEST_DEVICES=1
+  if pactl info >/dev/null 2>&1; then
+    # The sound server's own inputs are recorded: the real sound path, end to end.
+    echo "No V4L2 capture device found: starting with the test camera and the sound server's inputs (VEXLO_TEST_DEVICES=camera)."
+    export VEXLO_TEST_DEVICES=camera
+  else
+    echo "No V4L2 capture device found: starting with the test camera and microphone (VEXLO_TEST_DEVICES=1)."
+    export VEXLO_TEST_DEVICES=1
+  fi
 fi
 if [[ -z ${DISPLAY:-} ]]; then
   echo "No display: starting under a virtual display (Xvfb)."

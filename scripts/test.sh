@@ -13,15 +13,23 @@ configure_and_build() {  # folder, extra cmake arguments...
   cmake --build "$dir" -j "$jobs"
 }
 
-# The audio tests talk to a private PulseAudio server with a null sink and source.
+# The audio tests talk to a private PulseAudio server laid out like a desktop.
 eval "$(scripts/pulse-server.sh start)"
-trap 'scripts/pulse-server.sh stop' EXIT
+trap 'scripts/pulse-server.sh stop; scripts/pipewire-server.sh stop' EXIT
 export QT_QPA_PLATFORM=offscreen
 
 status=0
 echo "=== normal build"
 configure_and_build build
 ctest --test-dir build --output-on-failure -j "$jobs" || status=1
+
+echo "=== The sound-server tests again, against PipeWire's PulseAudio server"
+if pipewire=$(scripts/pipewire-server.sh start); then
+  (eval "$pipewire"; ctest --test-dir build --output-on-failure -R '^(PulseServerTest|DesktopStateTest|DesktopSoundTest)\.') || status=1
+  scripts/pipewire-server.sh stop
+else
+  echo "PipeWire could not be started on this machine (its logs are above); its run is left out."
+fi
 
 echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build"
 configure_and_build build-asan -DVEXLO_SANITIZE=address

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,7 +90,7 @@ MMRESULT AlsaSource::Open(const std::string& pcmName, const WAVEFORMATEX& format
     snd_pcm_close(pcm);
     return result;
   }
-  source->reset(new AlsaSource(pcm, wakeFd));
+  source->reset(new AlsaSource(pcm, wakeFd, format.nSamplesPerSec));
   return MMSYSERR_NOERROR;
 }
 
@@ -138,14 +139,38 @@ long AlsaSource::Read(uint8_t* data, long frames) {
         if (TakeInterrupt()) return done;
         return -1;
       }
-    } else if (snd_pcm_recover(pcm_, static_cast<int>(got), 1) < 0) {
-      return -1;  // the device is gone (ENODEV, a dead server ...)
-    } else if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) {
-      snd_pcm_start(pcm_);
+    } else {
+      const uint32_t lost = got == -EPIPE ? FramesLostInOverrun() : 0;
+      if (snd_pcm_recover(pcm_, static_cast<int>(got), 1) < 0) return -1;  // the device is gone
+      if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
+      if (lost > 0) {
+        // What was read so far came before the loss; the caller places the loss after it.
+        lostFrames_ += lost;
+        return done;
+      }
     }
   }
   return done;
 }
+
+// An overrun drops the full buffer, and everything recorded from then until the restart.
+uint32_t AlsaSource::FramesLostInOverrun() {
+  snd_pcm_uframes_t bufferFrames = 0, periodFrames = 0;
+  snd_pcm_get_params(pcm_, &bufferFrames, &periodFrames);
+  snd_pcm_status_t* status;
+  snd_pcm_status_alloca(&status);
+  double since = 0;
+  if (snd_pcm_status(pcm_, status) == 0) {
+    snd_htimestamp_t now, overrun;
+    snd_pcm_status_get_htstamp(status, &now);
+    snd_pcm_status_get_trigger_htstamp(status, &overrun);
+    since = static_cast<double>(now.tv_sec - overrun.tv_sec) + static_cast<double>(now.tv_nsec - overrun.tv_nsec) / 1e9;
+    if (!(since > 0 && since < 60)) since = 0;  // a clock that cannot be trusted adds nothing
+  }
+  return static_cast<uint32_t>(bufferFrames + static_cast<snd_pcm_uframes_t>(since * rate_));
+}
+
+uint32_t AlsaSource::TakeLostFrames() { return std::exchange(lostFrames_, 0u); }
 
 void AlsaSource::Interrupt() {
   const uint64_t one = 1;

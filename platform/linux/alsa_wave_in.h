@@ -1,6 +1,7 @@
 #pragma once
 // An ALSA capture PCM as a wave-in sound source: interleaved PCM in the exact format asked for,
-// read without blocking the caller's interrupt (poll on the PCM and an eventfd).
+// read without blocking the caller's interrupt (poll on the PCM and an eventfd). An overrun is
+// recovered, and the frames it lost are reported.
 
 #include "platform/wave_in_thread.h"
 
@@ -23,12 +24,16 @@ class AlsaSource : public WaveInSource {
   long Read(uint8_t* data, long frames) override;
   void Interrupt() override;
   void Stop() override;
+  uint32_t TakeLostFrames() override;
 
  private:
-  AlsaSource(snd_pcm_t* pcm, int wakeFd) : pcm_(pcm), wakeFd_(wakeFd) {}
+  AlsaSource(snd_pcm_t* pcm, int wakeFd, unsigned rate) : pcm_(pcm), wakeFd_(wakeFd), rate_(rate) {}
   bool TakeInterrupt();
   bool WaitForSound();
+  uint32_t FramesLostInOverrun();
 
   snd_pcm_t* pcm_;
   int wakeFd_;
+  unsigned rate_;
+  uint32_t lostFrames_ = 0;  // only the reading thread touches it
 };

@@ -70,7 +70,9 @@ std::optional<std::vector<AudioEndpoint>> MemoryEndpointSystem::ActiveEndpoints(
   if (ListingFails) return std::nullopt;
   std::vector<AudioEndpoint> active;
   for (const MemoryEndpoint& endpoint : Endpoints) {
-    if (endpoint.Flow == flow && endpoint.Active) active.push_back({endpoint.Id, endpoint.FriendlyName});
+    if (endpoint.Flow != flow || !endpoint.Active) continue;
+    const std::string& defaultId = flow == eRender ? DefaultRender : DefaultCapture;
+    active.push_back({endpoint.Id, endpoint.FriendlyName, endpoint.Id == defaultId, endpoint.MonitorOf});
   }
   return active;
 }
@@ -117,4 +119,26 @@ bool MemoryEndpointSystem::SetDefaultCaptureEndpoint(const std::string& id, Defa
   if (!works || endpoint == nullptr || endpoint->Flow != eCapture) return false;
   DefaultCapture = id;
   return true;
+}
+
+std::optional<bool> MemoryEndpointSystem::GetMute(const std::string& id) {
+  MemoryEndpoint* endpoint = ById(id);
+  if (endpoint == nullptr) return std::nullopt;
+  return endpoint->Muted;
+}
+
+std::optional<std::vector<double>> MemoryEndpointSystem::GetChannelVolumes(const std::string& id) {
+  MemoryEndpoint* endpoint = ById(id);
+  if (endpoint == nullptr) return std::nullopt;
+  return std::vector<double>{endpoint->Scalar};
+}
+
+bool MemoryEndpointSystem::SetChannelVolumes(const std::string& id, const std::vector<double>& scalars) {
+  if (scalars.size() != 1) return false;
+  return SetMasterVolumeLevelScalar(id, static_cast<float>(scalars.front()));
+}
+
+std::optional<std::string> MemoryEndpointSystem::DefaultCaptureEndpoint() {
+  if (ListingFails) return std::nullopt;
+  return DefaultCapture;
 }

@@ -47,6 +47,7 @@ struct MemoryEndpoint {
   bool Active = true;
   float Scalar = 1.0f;  // master volume, 0..1
   bool Muted = false;
+  std::string MonitorOf;  // the Id of the render endpoint this one records
   std::shared_ptr<MemoryTopologyPart> Connected;  // topology behind the first connector
 };
 
@@ -57,6 +58,7 @@ class MemoryEndpointSystem : public EndpointSystem {
 
   std::vector<MemoryEndpoint> Endpoints;
   std::string DefaultCapture;  // the Id of the default capture endpoint
+  std::string DefaultRender;   // the Id of the default render endpoint; empty: none marked
   bool ListingFails = false;
   bool PrimaryFormWorks = true;
   bool FallbackFormWorks = true;
@@ -68,8 +70,13 @@ class MemoryEndpointSystem : public EndpointSystem {
   bool SetMasterVolumeLevelScalar(const std::string& id, float level) override;
   bool SetMasterVolumeLevel(const std::string& id, float levelDb) override;
   bool SetMute(const std::string& id, bool mute) override;
+  std::optional<bool> GetMute(const std::string& id) override;
+  // One channel: the master volume.
+  std::optional<std::vector<double>> GetChannelVolumes(const std::string& id) override;
+  bool SetChannelVolumes(const std::string& id, const std::vector<double>& scalars) override;
   std::shared_ptr<TopologyPart> ConnectedPart(const std::string& id) override;
   bool SetDefaultCaptureEndpoint(const std::string& id, DefaultEndpointForm form) override;
+  std::optional<std::string> DefaultCaptureEndpoint() override;
 
  private:
   MemoryEndpoint* ById(const std::string& id);

@@ -1,13 +1,14 @@
 #include "platform/sim/scripted_wave_in.h"
 
 #include <algorithm>
+#include <utility>
 
 long ScriptedWaveInSource::Read(uint8_t* data, long frames) {
   std::unique_lock lock(mutex_);
   readerWaiting_ = true;
   changed_.notify_all();
   changed_.wait(lock, [&] {
-    return interruptPending_ || unplugged_ || pending_.size() >= blockAlign;
+    return interruptPending_ || unplugged_ || lostFrames_ > 0 || pending_.size() >= blockAlign;
   });
   readerWaiting_ = false;
   if (unplugged_) return -1;
@@ -15,12 +16,43 @@ long ScriptedWaveInSource::Read(uint8_t* data, long frames) {
     interruptPending_ = false;
     return 0;
   }
-  const long available = static_cast<long>(pending_.size() / blockAlign);
+  // Sound pushed after an overrun is read only once the loss has been reported.
+  if (lostFrames_ > 0 && !lossPending_) return 0;
+  const size_t readable = lossPending_ ? bytesBeforeLoss_ : pending_.size();
+  const long available = static_cast<long>(readable / blockAlign);
   const long taken = std::min(frames, available);
   const auto bytes = static_cast<size_t>(taken) * blockAlign;
   std::copy_n(pending_.begin(), bytes, data);
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(bytes));
+  if (lossPending_) {
+    bytesBeforeLoss_ -= bytes;
+    if (bytesBeforeLoss_ < blockAlign) lossPending_ = false;  // the loss is next: report it
+  }
   return taken;
+}
+
+uint32_t ScriptedWaveInSource::TakeLostFrames() {
+  std::lock_guard lock(mutex_);
+  if (lossPending_) return 0;
+  return std::exchange(lostFrames_, 0);
+}
+
+int64_t ScriptedWaveInSource::CaptureClockUs() {
+  std::lock_guard lock(mutex_);
+  return clockUs_;
+}
+
+void ScriptedWaveInSource::Overrun(uint32_t frames) {
+  std::lock_guard lock(mutex_);
+  lostFrames_ += frames;
+  bytesBeforeLoss_ = pending_.size();
+  lossPending_ = bytesBeforeLoss_ >= blockAlign;
+  changed_.notify_all();
+}
+
+void ScriptedWaveInSource::SetClock(int64_t microseconds) {
+  std::lock_guard lock(mutex_);
+  clockUs_ = microseconds;
 }
 
 void ScriptedWaveInSource::Interrupt() {

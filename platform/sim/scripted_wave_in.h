@@ -16,11 +16,18 @@ class ScriptedWaveInSource : public WaveInSource {
   long Read(uint8_t* data, long frames) override;
   void Interrupt() override;
   void Stop() override {}
+  uint32_t TakeLostFrames() override;
+  int64_t CaptureClockUs() override;
 
   // Sound the device records next, as raw bytes of the opened format.
   void Push(const std::vector<uint8_t>& bytes);
   // The device disappears: the pending Read reports it lost.
   void Unplug();
+  // An overrun after the sound pushed so far: the pending Read returns what it has and then
+  // reports `frames` lost.
+  void Overrun(uint32_t frames);
+  // The device's clock from now on, in microseconds (0, the start, means it keeps no time).
+  void SetClock(int64_t microseconds);
   // Whether the device's thread is waiting in Read for sound right now.
   bool ReaderWaiting();
 
@@ -33,6 +40,10 @@ class ScriptedWaveInSource : public WaveInSource {
   bool interruptPending_ = false;
   bool unplugged_ = false;
   bool readerWaiting_ = false;
+  uint32_t lostFrames_ = 0;
+  size_t bytesBeforeLoss_ = 0;  // pending sound that was recorded before the loss
+  bool lossPending_ = false;
+  int64_t clockUs_ = 0;
 };
 
 class ScriptedWaveInSystem : public IWaveInSystem {

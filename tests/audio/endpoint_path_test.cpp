@@ -25,8 +25,9 @@ struct SystemOptions {
 
 class EndpointPathTest : public ::testing::Test {
  protected:
+  SavedLevels levels;  // what a save keeps for the restore
   void SetUp() override {
-    SavedMasterLevel = SavedWaveLevel = -1;
+    levels = SavedLevels{};
     SetAudioSystemVersionOverride(6);
     Build({});
   }
@@ -102,7 +103,9 @@ TEST_F(EndpointPathTest, EachChoiceLeavesTheTabledEndState) {
   const ChoiceRow rows[] = {
       {"microphone", SelectMicrophoneSource, kMicrophone, 1.0f, false, 0.2f, 0.0f, true, -34.5f, 20.0f, true},
       {"playback", SelectPlaybackSource, kStereoMix, 0.0f, true, 1.0f, 0.8f, false, 12.0f, 20.0f, true},
-      {"both", SelectMicrophoneAndPlaybackSource, kStereoMix, 1.0f, false, 1.0f, 0.8f, false, 8.902f, 0.0f, false},
+      // Both are mixed by the recording: the microphone is the default input and is not played
+      // into the speakers (the monitor part keeps its level).
+      {"both", SelectMicrophoneAndPlaybackSource, kMicrophone, 1.0f, false, 1.0f, 0.8f, false, 1.0f, 0.0f, false},
   };
   for (const ChoiceRow& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -120,20 +123,44 @@ TEST_F(EndpointPathTest, EachChoiceLeavesTheTabledEndState) {
   }
 }
 
-TEST_F(EndpointPathTest, RestoreWritesTheSavedPercentBackAndUnmutes) {
+TEST_F(EndpointPathTest, RestorePutsVolumesMutesAndTheDefaultInputBackAsTheyWere) {
   Endpoint(kSpeaker).Scalar = 0.45f;
-  SaveRecordingLevels();
-  EXPECT_EQ(SavedMasterLevel, 45);
+  system->DefaultCapture = Endpoint(kStereoMix).Id;
+  SaveRecordingLevels(levels);
+  EXPECT_EQ(levels.MasterLevel, 45);
   SelectMicrophoneSource();
   ASSERT_FLOAT_EQ(Endpoint(kSpeaker).Scalar, 0.0f);
-  RestoreRecordingSource();
+  ASSERT_EQ(system->DefaultCapture, Endpoint(kMicrophone).Id);
+  RestoreRecordingSource(levels);
   EXPECT_FLOAT_EQ(Endpoint(kSpeaker).Scalar, 0.45f);
-  EXPECT_FALSE(Endpoint(kSpeaker).Muted);
-  EXPECT_EQ(system->DefaultCapture, Endpoint(kMicrophone).Id);  // the default stays chosen
+  EXPECT_TRUE(Endpoint(kSpeaker).Muted);  // muted before, muted after
+  EXPECT_FLOAT_EQ(Endpoint(kMicrophone).Scalar, 0.5f);
+  EXPECT_TRUE(Endpoint(kMicrophone).Muted);
+  EXPECT_EQ(system->DefaultCapture, Endpoint(kStereoMix).Id);
+}
+
+TEST_F(EndpointPathTest, WhereADefaultOutputIsMarkedItIsTheSpeakerAndItsMonitorTheStereoMix) {
+  // An HDMI output comes first and has its own monitor; the headphones are the default output.
+  MemoryEndpoint& hdmi = system->Add(eRender, "HDMI Speaker");
+  MemoryEndpoint& headphones = system->Add(eRender, "Headphones (Built-in Audio)");
+  system->Add(eCapture, "Stereo Mix (HDMI Speaker)").MonitorOf = hdmi.Id;
+  const std::string headphonesId = headphones.Id;
+  MemoryEndpoint& monitorOfHeadphones = system->Add(eCapture, "Monitor of Headphones");
+  monitorOfHeadphones.MonitorOf = headphonesId;
+  const std::string monitorId = monitorOfHeadphones.Id;
+  system->DefaultRender = headphonesId;
+
+  EXPECT_EQ(FindEndpoint(eRender, kEndpointSpeaker)->Id, headphonesId);
+  EXPECT_EQ(FindEndpoint(eCapture, kEndpointStereoMix)->Id, monitorId);
+  system->Find("Headphones (Built-in Audio)")->Scalar = 0.4f;
+  SelectPlaybackSource();
+  EXPECT_EQ(system->DefaultCapture, monitorId);
+  EXPECT_FLOAT_EQ(system->Find("Headphones (Built-in Audio)")->Scalar, 0.8f);
+  EXPECT_FLOAT_EQ(system->Find("Monitor of Headphones")->Scalar, 1.0f);
 }
 
 TEST_F(EndpointPathTest, RestoreWithoutASaveOnlyUnmutes) {
-  RestoreRecordingSource();
+  RestoreRecordingSource(levels);
   EXPECT_FLOAT_EQ(Endpoint(kSpeaker).Scalar, 0.3f);
   EXPECT_FALSE(Endpoint(kSpeaker).Muted);
 }
@@ -280,11 +307,11 @@ TEST_F(EndpointPathTest, WhenNoFormWorksTheDefaultStaysAndTheOtherStepsRun) {
 
 TEST_F(EndpointPathTest, ASpeakerNamedOnlyForHeadphonesIsNotFound) {
   Build({.SpeakerName = "Headphones (USB Audio)"});
-  SavedMasterLevel = 42;
-  SaveRecordingLevels();
-  EXPECT_EQ(SavedMasterLevel, 42);
+  levels.MasterLevel = 42;
+  SaveRecordingLevels(levels);
+  EXPECT_EQ(levels.MasterLevel, 42);
   SelectMicrophoneSource();
-  RestoreRecordingSource();
+  RestoreRecordingSource(levels);
   MemoryEndpoint& headphones = Endpoint("Headphones (USB Audio)");
   EXPECT_FLOAT_EQ(headphones.Scalar, 0.3f);
   EXPECT_TRUE(headphones.Muted);
@@ -299,10 +326,10 @@ TEST_F(EndpointPathTest, InactiveEndpointsAndAFailedListingAreNotUsed) {
   EXPECT_FLOAT_EQ(Endpoint(kMicrophone).Scalar, 0.5f);
 
   system->ListingFails = true;
-  SavedMasterLevel = 7;
-  SaveRecordingLevels();
+  levels.MasterLevel = 7;
+  SaveRecordingLevels(levels);
   SelectPlaybackSource();
-  EXPECT_EQ(SavedMasterLevel, 7);
+  EXPECT_EQ(levels.MasterLevel, 7);
   EXPECT_FLOAT_EQ(Endpoint(kStereoMix).Scalar, 0.2f);
 }
 

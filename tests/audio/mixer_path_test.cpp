@@ -11,8 +11,9 @@ namespace {
 
 class MixerPathTest : public ::testing::Test {
  protected:
+  SavedLevels levels;  // what a save keeps for the restore
   void SetUp() override {
-    SavedMasterLevel = SavedWaveLevel = -1;
+    levels = SavedLevels{};
     SetAudioSystemVersionOverride(5);
     UseCard(std::make_unique<MemorySoundCard>());
   }
@@ -196,31 +197,31 @@ TEST_F(MixerPathTest, BoostSwitchesAreFoundByTheirExactNames) {
 TEST_F(MixerPathTest, RestoreWritesTheSavedLevelsBackEachTimeAndUnmutes) {
   card->Set(card->MasterVolume, 50000);
   card->Set(card->WaveVolume, 30000);
-  SaveRecordingLevels();
-  EXPECT_EQ(SavedMasterLevel, 50000);
-  EXPECT_EQ(SavedWaveLevel, 30000);
+  SaveRecordingLevels(levels);
+  EXPECT_EQ(levels.MasterLevel, 50000);
+  EXPECT_EQ(levels.WaveLevel, 30000);
 
   SelectMicrophoneSource();
   card->Set(card->MasterVolume, 1);
-  RestoreRecordingSource();
+  RestoreRecordingSource(levels);
   EXPECT_EQ(card->Value(card->MasterVolume), 50000u);
   EXPECT_EQ(card->Value(card->WaveVolume), 30000u);
   EXPECT_EQ(card->Value(card->MasterMute), 0u);
   EXPECT_EQ(card->Value(card->WaveMute), 0u);
 
   card->Set(card->MasterVolume, 2);
-  RestoreRecordingSource();
+  RestoreRecordingSource(levels);
   EXPECT_EQ(card->Value(card->MasterVolume), 50000u);
-  EXPECT_EQ(SavedMasterLevel, 50000);  // a restore leaves the saved levels as they are
+  EXPECT_EQ(levels.MasterLevel, 50000);  // a restore leaves the saved levels as they are
 
   card->Set(card->MasterVolume, 7000);
-  SaveRecordingLevels();
-  RestoreRecordingSource();
+  SaveRecordingLevels(levels);
+  RestoreRecordingSource(levels);
   EXPECT_EQ(card->Value(card->MasterVolume), 7000u);
 }
 
 TEST_F(MixerPathTest, RestoreWithoutASaveOnlyUnmutes) {
-  RestoreRecordingSource();
+  RestoreRecordingSource(levels);
   EXPECT_EQ(card->Mixers->WriteCount(card->Device, card->MasterVolume), 0);
   EXPECT_EQ(card->Mixers->WriteCount(card->Device, card->WaveVolume), 0);
   EXPECT_EQ(card->Value(card->MasterMute), 0u);
@@ -228,15 +229,15 @@ TEST_F(MixerPathTest, RestoreWithoutASaveOnlyUnmutes) {
 }
 
 TEST_F(MixerPathTest, WithoutAnyMixerNothingHappensAndNothingIsSaved) {
-  SavedMasterLevel = SavedWaveLevel = 123;
+  levels.MasterLevel = levels.WaveLevel = 123;
   SetSystemMixers(std::make_shared<MemoryMixerSystem>());
-  SaveRecordingLevels();
-  EXPECT_EQ(SavedMasterLevel, -1);
-  EXPECT_EQ(SavedWaveLevel, -1);
-  for (auto operation : {SelectMicrophoneSource, SelectPlaybackSource, SelectMicrophoneAndPlaybackSource,
-                         RestoreRecordingSource}) {
+  SaveRecordingLevels(levels);
+  EXPECT_EQ(levels.MasterLevel, -1);
+  EXPECT_EQ(levels.WaveLevel, -1);
+  for (auto operation : {SelectMicrophoneSource, SelectPlaybackSource, SelectMicrophoneAndPlaybackSource}) {
     operation();
   }
+  RestoreRecordingSource(levels);
   EXPECT_EQ(FindMixerWithDestination(MIXERLINE_COMPONENTTYPE_DST_WAVEIN), -1);
 }
 

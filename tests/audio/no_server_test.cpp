@@ -15,11 +15,12 @@ namespace {
 
 class NoServerTest : public ::testing::Test {
  protected:
+  SavedLevels levels;  // what a save keeps for the restore
   void SetUp() override {
     if (const char* server = std::getenv("PULSE_SERVER")) previousServer_ = server;
     const auto dead = std::filesystem::temp_directory_path() / "vexlo-no-such-pulse-server" / "native";
     setenv("PULSE_SERVER", ("unix:" + dead.string()).c_str(), 1);
-    SavedMasterLevel = SavedWaveLevel = -1;
+    levels = SavedLevels{};
     SetSystemEndpoints(nullptr);
     SetSystemMixers(std::make_shared<AlsaMixerSystem>(std::vector<std::string>{"pulse"}));
   }
@@ -42,13 +43,13 @@ TEST_F(NoServerTest, EveryOperationDoesNothing) {
   for (int version : {6, 5}) {
     SCOPED_TRACE(version);
     SetAudioSystemVersionOverride(version);
-    SaveRecordingLevels();
+    SaveRecordingLevels(levels);
     SelectMicrophoneSource();
     SelectPlaybackSource();
     SelectMicrophoneAndPlaybackSource();
-    RestoreRecordingSource();
-    EXPECT_EQ(SavedMasterLevel, -1);
-    EXPECT_EQ(SavedWaveLevel, -1);
+    RestoreRecordingSource(levels);
+    EXPECT_EQ(levels.MasterLevel, -1);
+    EXPECT_EQ(levels.WaveLevel, -1);
   }
   EXPECT_FALSE(FindEndpoint(eRender, kEndpointSpeaker).has_value());
   EXPECT_FALSE(SystemEndpoints()->ActiveEndpoints(eCapture).has_value());

@@ -1,6 +1,6 @@
-// The real backends against the private PulseAudio server the test command starts: a null sink
-// "vexlo_speaker" described "Speaker" and a null source "vexlo_microphone" described
-// "Microphone". The server's state is read with pactl, independently of the code under test,
+// The real backends against the private PulseAudio server the test command starts, laid out like
+// a desktop: an HDMI output first, the default output "vexlo_speaker" described "Headphones",
+// and a sine source "vexlo_microphone" described "Microphone". The server's state is read with pactl, independently of the code under test,
 // and put back after each test because other tests share the server.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,9 +9,13 @@
 #include <cstdio>
 #include <memory>
 #include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <vector>
 
 #include "audio/recording_source.h"
 #include "audio/saved_levels.h"
+#include "audio/sound_journal.h"
 #include "platform/linux/alsa_mixer.h"
 #include "platform/linux/pulse_connection.h"
 #include "platform/linux/pulse_endpoints.h"
@@ -42,6 +46,19 @@ long RawVolume(const char* kind, const char* name) {
   return end == text.c_str() + channel + 1 ? -1 : raw;
 }
 
+// Every channel's raw volume, in channel order.
+std::vector<long> ChannelVolumes(const char* kind, const char* name) {
+  const std::string text = Pactl(std::string("get-") + kind + "-volume " + name);
+  std::vector<long> raw;
+  // "...: 26214 /  40% / -23.88 dB,   front-right: 39322 /  60% / ..."
+  for (std::size_t colon = text.find(": "); colon != std::string::npos; colon = text.find(": ", colon + 1)) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str() + colon + 2, &end, 10);
+    if (end != text.c_str() + colon + 2 && std::string(end).rfind(" /", 0) == 0) raw.push_back(value);
+  }
+  return raw;
+}
+
 long RawOfPercent(double percent) { return std::lround(percent / 100.0 * 65536); }
 
 bool Muted(const char* kind, const char* name) {
@@ -64,15 +81,16 @@ void SetMute(const char* kind, const char* name, bool mute) {
 
 class PulseServerTest : public ::testing::Test {
  protected:
+  SavedLevels levels;  // what a save keeps for the restore
   void SetUp() override {
     if (!PulseServerAnswers()) GTEST_SKIP() << "no PulseAudio server answers (the test command starts one)";
-    if (RawVolume("sink", kSink) < 0 || RawVolume("source", kSource) < 0) {
+    if (ChannelVolumes("sink", kSink).size() != 2 || RawVolume("source", kSource) < 0) {
       GTEST_SKIP() << "the server has no " << kSink << " sink and " << kSource << " source";
     }
-    saved_ = {DefaultSource(),          RawVolume("sink", kSink),        Muted("sink", kSink),
+    saved_ = {DefaultSource(),          ChannelVolumes("sink", kSink),   Muted("sink", kSink),
               RawVolume("source", kSource), Muted("source", kSource), RawVolume("source", kMonitor),
               Muted("source", kMonitor)};
-    SavedMasterLevel = SavedWaveLevel = -1;
+    levels = SavedLevels{};
     SetSystemEndpoints(nullptr);
     SetSystemMixers(nullptr);
   }
@@ -82,7 +100,8 @@ class PulseServerTest : public ::testing::Test {
     SetSystemMixers(nullptr);
     if (saved_.DefaultSource.empty()) return;
     Pactl("set-default-source " + saved_.DefaultSource);
-    SetVolume("sink", kSink, saved_.Speaker);
+    Pactl(std::string("set-sink-volume ") + kSink + " " + std::to_string(saved_.Speaker.at(0)) + " " +
+          std::to_string(saved_.Speaker.at(1)));
     SetMute("sink", kSink, saved_.SpeakerMuted);
     SetVolume("source", kSource, saved_.Microphone);
     SetMute("source", kSource, saved_.MicrophoneMuted);
@@ -92,7 +111,7 @@ class PulseServerTest : public ::testing::Test {
 
   struct ServerState {
     std::string DefaultSource;
-    long Speaker = 0;
+    std::vector<long> Speaker;  // per channel
     bool SpeakerMuted = false;
     long Microphone = 0;
     bool MicrophoneMuted = false;
@@ -111,9 +130,9 @@ TEST_F(PulseServerTest, EndpointsCarryTheNamesTheWordListsLookFor) {
     for (const AudioEndpoint& endpoint : list) result.push_back(endpoint.FriendlyName);
     return result;
   };
-  EXPECT_THAT(names(*render), ::testing::Contains("Speaker"));
+  EXPECT_THAT(names(*render), ::testing::Contains("Headphones"));
   EXPECT_THAT(names(*capture), ::testing::Contains("Microphone"));
-  EXPECT_THAT(names(*capture), ::testing::Contains("Stereo Mix (Speaker)"));
+  EXPECT_THAT(names(*capture), ::testing::Contains("Stereo Mix (Headphones)"));
 }
 
 TEST_F(PulseServerTest, TheMicrophoneChoiceMakesTheMicrophoneTheDefaultAtFullVolume) {
@@ -152,13 +171,13 @@ TEST_F(PulseServerTest, ThePlaybackChoiceRecordsTheMonitorAndRaisesAQuietSpeaker
 TEST_F(PulseServerTest, RestoreWritesTheSavedPercentBackAndUnmutes) {
   SetAudioSystemVersionOverride(6);
   SetVolume("sink", kSink, RawOfPercent(45));
-  SaveRecordingLevels();
-  EXPECT_EQ(SavedMasterLevel, 45);
+  SaveRecordingLevels(levels);
+  EXPECT_EQ(levels.MasterLevel, 45);
   SelectMicrophoneSource();
   SetMute("sink", kSink, true);
   ASSERT_EQ(RawVolume("sink", kSink), 0);
 
-  RestoreRecordingSource();
+  RestoreRecordingSource(levels);
   EXPECT_EQ(RawVolume("sink", kSink), RawOfPercent(45));
   EXPECT_FALSE(Muted("sink", kSink));
 }
@@ -198,9 +217,9 @@ TEST_F(PulseServerTest, TheMixerPathDrivesMasterThroughTheAlsaPulseMixer) {
   SetSystemMixers(std::make_shared<AlsaMixerSystem>(std::vector<std::string>{"pulse"}));
   SetAudioSystemVersionOverride(5);
   SetVolume("sink", kSink, RawOfPercent(30));
-  SaveRecordingLevels();
-  EXPECT_NEAR(SavedMasterLevel, 0.30 * 65535, 2);
-  EXPECT_EQ(SavedWaveLevel, -1);  // the pulse mixer has no wave-output line
+  SaveRecordingLevels(levels);
+  EXPECT_NEAR(levels.MasterLevel, 0.30 * 65535, 2);
+  EXPECT_EQ(levels.WaveLevel, -1);  // the pulse mixer has no wave-output line
 
   SetMute("sink", kSink, true);
   SelectPlaybackSource();
@@ -208,8 +227,78 @@ TEST_F(PulseServerTest, TheMixerPathDrivesMasterThroughTheAlsaPulseMixer) {
   EXPECT_FALSE(Muted("sink", kSink));
 
   SetVolume("sink", kSink, RawOfPercent(90));
-  RestoreRecordingSource();
+  RestoreRecordingSource(levels);
   EXPECT_NEAR(RawVolume("sink", kSink), RawOfPercent(30), 2);
+}
+
+// The headphones at 40 % left and 60 % right, muted; the microphone at 30 % and muted; the
+// default input the HDMI output's monitor. A recording then changes all of it.
+class DesktopStateTest : public PulseServerTest {
+ protected:
+  void SetUp() override {
+    PulseServerTest::SetUp();
+    if (IsSkipped()) return;
+    SetAudioSystemVersionOverride(6);
+    Pactl(std::string("set-sink-volume ") + kSink + " 40% 60%");
+    SetMute("sink", kSink, true);
+    SetVolume("source", kSource, RawOfPercent(30));
+    SetMute("source", kSource, true);
+    Pactl("set-default-source vexlo_hdmi.monitor");
+    balance_ = ChannelVolumes("sink", kSink);
+    ASSERT_EQ(balance_.size(), 2u);
+    ASSERT_NEAR(balance_[1], RawOfPercent(60), 1);
+  }
+
+  void ExpectAsBefore() {
+    EXPECT_EQ(ChannelVolumes("sink", kSink), balance_);
+    EXPECT_TRUE(Muted("sink", kSink));
+    EXPECT_EQ(RawVolume("source", kSource), RawOfPercent(30));
+    EXPECT_TRUE(Muted("source", kSource));
+    EXPECT_EQ(DefaultSource(), "vexlo_hdmi.monitor");
+  }
+
+  std::vector<long> balance_;  // 40 % and 60 % as the server keeps them
+  const std::filesystem::path journal_ =
+      std::filesystem::temp_directory_path() / ("vexlo-sound-journal-" + std::to_string(getpid()));
+};
+
+TEST_F(DesktopStateTest, EachChoiceIsPutBackExactlyBalanceMuteAndDefaultInput) {
+  for (void (*choice)() : {SelectMicrophoneSource, SelectPlaybackSource, SelectMicrophoneAndPlaybackSource}) {
+    SavedLevels before;
+    SaveRecordingLevels(before);
+    choice();
+    ASSERT_NE(DefaultSource(), "vexlo_hdmi.monitor");
+    EXPECT_TRUE(RestoreRecordingSource(before));
+    ExpectAsBefore();
+  }
+}
+
+TEST_F(DesktopStateTest, AJournalLeftByACrashIsRestoredAtTheNextStartAndRemoved) {
+  SavedLevels before;
+  SaveRecordingLevels(before);
+  ASSERT_TRUE(WriteSoundJournal(journal_.string(), before));
+  SelectMicrophoneAndPlaybackSource();
+  // The program ends here without restoring; the next start finds the journal.
+  RestoreSoundLeftInJournal(journal_.string());
+  ExpectAsBefore();
+  EXPECT_FALSE(std::filesystem::exists(journal_));
+}
+
+TEST_F(DesktopStateTest, WithTheServerGoneTheJournalStaysForTheNextTime) {
+  SavedLevels before;
+  SaveRecordingLevels(before);
+  ASSERT_TRUE(WriteSoundJournal(journal_.string(), before));
+  SelectPlaybackSource();
+  {
+    const std::string server = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
+    setenv("PULSE_SERVER", "unix:/nonexistent/vexlo-no-server", 1);
+    RestoreSoundLeftInJournal(journal_.string());
+    server.empty() ? unsetenv("PULSE_SERVER") : setenv("PULSE_SERVER", server.c_str(), 1);
+  }
+  EXPECT_TRUE(std::filesystem::exists(journal_));
+  RestoreSoundLeftInJournal(journal_.string());
+  ExpectAsBefore();
+  EXPECT_FALSE(std::filesystem::exists(journal_));
 }
 
 }  // namespace

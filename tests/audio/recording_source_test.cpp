@@ -14,7 +14,8 @@ namespace {
 
 class RecordingSourceTest : public ::testing::Test {
  protected:
-  void SetUp() override { SavedMasterLevel = SavedWaveLevel = -1; }
+  SavedLevels levels;  // what a save keeps for the restore
+  void SetUp() override { levels = SavedLevels{}; }
   void TearDown() override {
     SetSystemMixers(nullptr);
     SetSystemEndpoints(nullptr);
@@ -33,11 +34,11 @@ TEST_F(RecordingSourceTest, VersionsUpToFiveTakeTheMixerPathAndAboveFiveTheEndpo
 
   const std::pair<int, int> rows[] = {{-1, 50000}, {4, 50000}, {5, 50000}, {6, 45}, {10, 45}};
   for (const auto& [version, saved] : rows) {
-    SavedMasterLevel = -1;
+    levels.MasterLevel = -1;
     SetAudioSystemVersionOverride(version);
     EXPECT_EQ(AudioSystemVersion(), version);
-    SaveRecordingLevels();
-    EXPECT_EQ(SavedMasterLevel, saved) << "version " << version;
+    SaveRecordingLevels(levels);
+    EXPECT_EQ(levels.MasterLevel, saved) << "version " << version;
   }
 }
 
@@ -80,11 +81,11 @@ TEST_F(RecordingSourceTest, NoFailureEscapesAnOperation) {
   SetSystemEndpoints(std::make_shared<ThrowingEndpoints>());
   for (int version : {5, 6}) {
     SetAudioSystemVersionOverride(version);
-    EXPECT_NO_THROW(SaveRecordingLevels());
+    EXPECT_NO_THROW(SaveRecordingLevels(levels));
     EXPECT_NO_THROW(SelectMicrophoneSource());
     EXPECT_NO_THROW(SelectPlaybackSource());
     EXPECT_NO_THROW(SelectMicrophoneAndPlaybackSource());
-    EXPECT_NO_THROW(RestoreRecordingSource());
+    EXPECT_NO_THROW(RestoreRecordingSource(levels));
   }
 }
 

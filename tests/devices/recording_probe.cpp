@@ -81,11 +81,13 @@ std::optional<RecordingContents> ProbeRecording(const std::filesystem::path& fil
       } else if (decoder->codec_type == AVMEDIA_TYPE_AUDIO) {
         for (int i = 0; i < frame->nb_samples; ++i, ++samples) {
           const double sample = FirstChannelSample(frame, i);
+          contents.audioSamples.push_back(static_cast<float>(sample));
           sumSquares += sample * sample;
           if (samples > 0 && (sample >= 0) != (previousSample >= 0)) ++crossings;
           previousSample = sample;
         }
         contents.audioSeconds += static_cast<double>(frame->nb_samples) / frame->sample_rate;
+        contents.audioRate = frame->sample_rate;
       }
       av_frame_unref(frame);
     }
@@ -112,4 +114,20 @@ std::optional<RecordingContents> ProbeRecording(const std::filesystem::path& fil
   for (AVCodecContext*& decoder : decoders) avcodec_free_context(&decoder);
   avformat_close_input(&format);
   return contents;
+}
+
+double ToneAmplitude(const RecordingContents& contents, double hz) {
+  const auto from = static_cast<std::size_t>(contents.audioRate / 2);
+  if (contents.audioRate <= 0 || contents.audioSamples.size() <= from) return 0;
+  // Goertzel's single-frequency transform.
+  const double step = 2 * 3.14159265358979323846 * hz / contents.audioRate;
+  const double coefficient = 2 * std::cos(step);
+  double previous = 0, beforePrevious = 0;
+  for (std::size_t i = from; i < contents.audioSamples.size(); ++i) {
+    const double current = contents.audioSamples[i] + coefficient * previous - beforePrevious;
+    beforePrevious = previous;
+    previous = current;
+  }
+  const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+  return 2 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(contents.audioSamples.size() - from);
 }

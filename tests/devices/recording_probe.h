@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 struct RecordingContents {
   int videoFrames = 0;
@@ -13,7 +14,12 @@ struct RecordingContents {
   double audioRms = 0;         // of the first channel, full scale 1.0
   double audioFrequency = 0;   // from the zero crossings of the first channel, in Hz
   bool decodeErrors = false;
+  std::vector<float> audioSamples;  // the first channel, decoded
+  int audioRate = 0;
 };
+
+// The amplitude (full scale 1.0) of a tone of `hz` in the decoded sound, past its first half second.
+double ToneAmplitude(const RecordingContents& contents, double hz);
 
 // nullopt when the file cannot be opened as a media file.
 std::optional<RecordingContents> ProbeRecording(const std::filesystem::path& file);

@@ -1,9 +1,11 @@
 // The wavecapture input over the scripted wave-in device.
 
+#include "devices/sound_timeline.h"
 #include "devices/wavecapture.h"
 #include "platform/sim/scripted_wave_in.h"
 #include "platform/wave_in_pause_flag.h"
 #include "tests/devices/device_test_support.h"
+#include "tests/devices/drifting_microphone.h"
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -11,7 +13,9 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <climits>
 #include <functional>
 #include <numeric>
@@ -212,6 +216,76 @@ TEST_F(WaveCaptureTest, PacketTimesFollowTheRecordedSamples) {
     EXPECT_EQ(packet->duration, 23220);
     av_packet_unref(packet);
   }
+}
+
+TEST_F(WaveCaptureTest, AnOverrunIsLoggedCountedAndFilledSoLaterSoundKeepsItsPlace) {
+  DeviceContext device("wavecapture", "-1");
+  ASSERT_EQ(device.ReadHeader(), 0);
+  device.get()->flags |= AVFMT_FLAG_NONBLOCK;
+  EXPECT_EQ(device.ReadPacket(packet), AVERROR(EAGAIN));  // starts keeping sound
+
+  // Half a buffer, then 300 frames lost, then a full buffer.
+  const std::vector<uint8_t> before = Sound(2048, 1), after = Sound(4096, 7);
+  ScriptedWaveInSource* source = waveIn.source();
+  source->Push(before);
+  source->Overrun(300);
+  source->Push(after);
+  std::vector<uint8_t> recorded;
+  std::vector<int64_t> times;
+  ASSERT_TRUE(Eventually([&] {
+    if (device.ReadPacket(packet) > 0) {
+      times.push_back(packet->pts);
+      recorded.insert(recorded.end(), packet->data, packet->data + packet->size);
+      av_packet_unref(packet);
+    }
+    return recorded.size() >= 2048 + 300 * 4 + 4096;
+  }));
+  ASSERT_EQ(recorded.size(), 2048u + 300 * 4 + 4096);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), recorded.begin()));
+  EXPECT_TRUE(std::all_of(recorded.begin() + 2048, recorded.begin() + 2048 + 1200, [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::equal(after.begin(), after.end(), recorded.begin() + 2048 + 1200));
+  ASSERT_EQ(times.size(), 2u);
+  EXPECT_EQ(times[1], 11610);  // the sound after the loss starts 512 frames in, where it was recorded
+
+  const auto* record = static_cast<WaveCaptureContext*>(device.get()->priv_data);
+  EXPECT_EQ(record->Timeline->Overruns(), 1);
+  EXPECT_EQ(record->Timeline->LostFrames(), 300);
+  EXPECT_TRUE(log.Contains("waveIn overrun: 300 sample frames lost, filled with silence\n", AV_LOG_WARNING));
+}
+
+TEST(SoundTimelineTest, AMicrophoneClockRunningFastOrSlowStaysWithinAFrameOfThePictures) {
+  for (double ppm : {300.0, -300.0, 0.0}) {
+    SCOPED_TRACE(ppm);
+    const DriftResult result = SimulateDriftingMicrophone(ppm, ppm == 0 ? 60 : 600);
+    EXPECT_LT(std::abs(result.CorrectedOffsetMs), 20);
+    if (ppm == 300) {
+      EXPECT_GT(result.UncorrectedOffsetMs, 150);  // what the correction takes out
+    }
+  }
+}
+
+TEST(SoundTimelineTest, FramesAreDroppedOrRepeatedOneAtATimeAndSilenceFillsLosses) {
+  const std::vector<uint8_t> frames = Sound(1000 * 2, 0);  // 1000 frames of 2 bytes
+  SoundTimeline timeline(1000, 2, 0x80);
+  // A device with no clock passes its frames unchanged after the silence for its losses.
+  const std::vector<uint8_t> placed = timeline.Place(frames.data(), 2000, 3, 0);
+  ASSERT_EQ(placed.size(), 2006u);
+  EXPECT_EQ(std::vector<uint8_t>(placed.begin(), placed.begin() + 6), std::vector<uint8_t>(6, 0x80));
+  EXPECT_TRUE(std::equal(frames.begin(), frames.end(), placed.begin() + 6));
+
+  // One second of frames every 0.99 s: the card runs 1 % fast, so once the clock has settled
+  // every buffer loses 2 frames (the most it may), and no frame is changed within itself.
+  int64_t clockUs = 1000000;
+  std::vector<uint8_t> last;
+  for (int second = 0; second < 60; ++second) last = timeline.Place(frames.data(), 2000, 0, clockUs += 990000);
+  ASSERT_EQ(last.size(), 1996u);
+  int skipped = 0;
+  for (std::size_t i = 0; i + 1 < last.size() / 2; ++i) {
+    const int step = (last[2 * i + 2] - last[2 * i] + 256) % 256;  // 2: the next frame, 4: one dropped
+    EXPECT_TRUE(step == 2 || step == 4) << i;
+    if (step == 4) ++skipped;
+  }
+  EXPECT_EQ(skipped, 2);
 }
 
 TEST_F(WaveCaptureTest, PauseFlagDiscardsSoundWhileTheDeviceKeepsRunning) {

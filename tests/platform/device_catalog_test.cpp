@@ -23,18 +23,20 @@ void ExpectOnlyRealDevices(const DeviceCatalog& catalog, size_t from) {
   }
   for (size_t i = from; i < catalog.Audio.size(); ++i) {
     EXPECT_FALSE(catalog.Audio[i].IsTestDevice);
-    EXPECT_EQ(catalog.Audio[i].AlsaName.rfind("plughw:CARD=", 0), 0u) << catalog.Audio[i].AlsaName;
+    // A card's own device, or a sound server's source when a server answers.
+    const std::string& pcm = catalog.Audio[i].AlsaName;
+    EXPECT_TRUE(pcm.rfind("plughw:CARD=", 0) == 0 || pcm.rfind("pulse:DEVICE=", 0) == 0) << pcm;
   }
 }
 
 TEST_F(DeviceCatalogTest, TestDevicesComeFirstOnlyWhenSwitchedOn) {
   for (const char* value : {"", "0", "true", "yes"}) {
     setenv("VEXLO_TEST_DEVICES", value, 1);
-    EXPECT_FALSE(TestDevicesEnabled()) << value;
+    EXPECT_FALSE(TestCameraEnabled() || TestMicrophoneEnabled()) << value;
     ExpectOnlyRealDevices(CurrentDeviceCatalog(), 0);
   }
   setenv("VEXLO_TEST_DEVICES", "1", 1);
-  EXPECT_TRUE(TestDevicesEnabled());
+  EXPECT_TRUE(TestCameraEnabled() && TestMicrophoneEnabled());
   const DeviceCatalog catalog = CurrentDeviceCatalog();
   ASSERT_FALSE(catalog.Video.empty());
   ASSERT_FALSE(catalog.Audio.empty());
@@ -44,6 +46,23 @@ TEST_F(DeviceCatalogTest, TestDevicesComeFirstOnlyWhenSwitchedOn) {
   EXPECT_EQ(catalog.Audio[0].Name, "Vexlo Test Microphone");
   EXPECT_TRUE(catalog.Audio[0].IsTestDevice);
   ExpectOnlyRealDevices(catalog, 1);
+}
+
+TEST_F(DeviceCatalogTest, EachKindOfTestDeviceCanBeTurnedOnAlone) {
+  struct Row {
+    const char* Value;
+    bool Camera, Microphone;
+  };
+  for (const Row& row : {Row{"camera", true, false}, Row{"microphone", false, true}, Row{"1", true, true}}) {
+    SCOPED_TRACE(row.Value);
+    setenv("VEXLO_TEST_DEVICES", row.Value, 1);
+    EXPECT_EQ(TestCameraEnabled(), row.Camera);
+    EXPECT_EQ(TestMicrophoneEnabled(), row.Microphone);
+    const DeviceCatalog catalog = CurrentDeviceCatalog();
+    EXPECT_EQ(!catalog.Video.empty() && catalog.Video[0].IsTestDevice, row.Camera);
+    EXPECT_EQ(!catalog.Audio.empty() && catalog.Audio[0].IsTestDevice, row.Microphone);
+    ExpectOnlyRealDevices(catalog, 0 + (row.Camera || row.Microphone ? 1 : 0));
+  }
 }
 
 TEST_F(DeviceCatalogTest, AScriptedCatalogReplacesEverythingUntilCleared) {

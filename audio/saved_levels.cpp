@@ -1,4 +1,0 @@
-#include "audio/saved_levels.h"
-
-int SavedMasterLevel = -1;
-int SavedWaveLevel = -1;
