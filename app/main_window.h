@@ -26,6 +26,7 @@ class QSpinBox;
 class QTabWidget;
 class QTimer;
 class CaptureSession;
+class PreviewImage;
 class TButtonEdit;
 class TRadioGroup;
 
@@ -46,7 +47,7 @@ class TF_main : public QMainWindow {
   QString IdleStatusText() const { return idleStatusText_; }
   // Shows a frame (or any picture) in the preview image.
   void SetPreviewPicture(const QImage& picture);
-  QImage PreviewPicture() const { return previewPicture_; }
+  QImage PreviewPicture() const;
 
   // State shared with the capture session and the frame hook (which runs on the encoder's
   // worker thread). The bitmaps are read and replaced only while BitmapMutex is held.
@@ -93,7 +94,7 @@ class TF_main : public QMainWindow {
   // Client area.
   QScrollArea* ScrollBox1;
   QFrame* pnl1;
-  QLabel* img1;
+  PreviewImage* img1;
   QWidget* Panel1;
   QLabel* HintLabel;
   QTabWidget* PageControl1;
@@ -176,7 +177,6 @@ class TF_main : public QMainWindow {
   void CloseSessionAndSave();
 
   QString idleStatusText_;
-  QImage previewPicture_;
   bool shown_ = false;
   bool closed_ = false;
 };
