@@ -96,7 +96,6 @@ int main(int argc, char** argv) {
   AVFrame* encoderPicture = Picture(AV_PIX_FMT_YUV420P, TargetWidth, TargetHeight);
   AVFrame* formerBitmap = Picture(AV_PIX_FMT_BGR24, TargetWidth, TargetHeight);
   AVFrame* swsBitmap = Picture(AV_PIX_FMT_BGR24, TargetWidth, TargetHeight);
-  AVFrame* yuvBitmap = Picture(AV_PIX_FMT_BGR24, TargetWidth, TargetHeight);
 
   SwsContext* formerScale = Context(camera, formerBitmap);
   SwsContext* formerToEncoder = Context(formerBitmap, encoderPicture);

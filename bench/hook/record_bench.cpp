@@ -2,8 +2,8 @@
 // with the photo frame, a 200 x 80 picture watermark and a text watermark, through the real
 // window (offscreen). Prints the camera's picture size, the frames dropped, the audio-video
 // offset at the end of the file and the CPU used, and beside it the CPU of the ffmpeg tool doing
-// the same job in the same run (the camera's picture size scaled to the output size in BGR, the
-// same pictures overlaid and text drawn, mpeg4 -qscale 6 and aac in mp4, in real time) with the
+// the same job in the same run (a BGR picture of the camera's size scaled to the output size, in
+// the format ffmpeg picks for its filters, the same pictures overlaid and text drawn, mpeg4 -qscale 6 and aac in mp4, in real time) with the
 // ratio of the two. Then the same for a 640 x 480 recording, and the CPU of the preview alone
 // (no recording) at both sizes. Usage: record_bench [seconds] (default 60) for each run.
 #include "app/button_edit.h"
@@ -112,7 +112,7 @@ double RunFfmpeg(QSize camera, QSize size, int seconds, const QString& photoFram
                  const QFont& font, const QString& text, const QString& output) {
   const QString rate = QString("1000/%1").arg(FrameDelay);
   const QString filter =
-      QString("[0:v]format=bgr24,scale=%1:%2:flags=bicubic,format=bgr24[camera];"
+      QString("[0:v]format=bgr24,scale=%1:%2:flags=bicubic[camera];"
               "[camera][2:v]overlay=0:0[framed];[framed][3:v]overlay=W-w:H-h[marked];"
               "[marked]drawtext=font='%3':fontsize=%4:fontcolor=black:x=0:y=0:text='%5'[video]")
           .arg(size.width())
