@@ -1,8 +1,9 @@
 #include "util/overlay_spans.h"
 
-#include <algorithm>
+#include "util/recently_used.h"
+
 #include <cstring>
-#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -28,12 +29,6 @@ void FindRowSpans(const uchar* row, int width, PackedColor transparent, std::vec
   }
 }
 
-struct CacheEntry {
-  qint64 key;
-  PackedColor transparent;
-  std::shared_ptr<const OpaqueSpans> spans;
-};
-
 // A photo frame and a watermark per running session, with room to spare.
 constexpr std::size_t CachedPictures = 8;
 
@@ -53,23 +48,6 @@ OpaqueSpans::OpaqueSpans(const QImage& overlay, PackedColor transparent) {
 }
 
 std::shared_ptr<const OpaqueSpans> CachedOpaqueSpans(const QImage& overlay, PackedColor transparent) {
-  static std::mutex mutex;
-  static std::vector<CacheEntry> recent;  // most recently used first
-  const qint64 key = overlay.cacheKey();
-  {
-    std::lock_guard lock(mutex);
-    const auto hit = std::find_if(recent.begin(), recent.end(), [&](const CacheEntry& entry) {
-      return entry.key == key && entry.transparent == transparent;
-    });
-    if (hit != recent.end()) {
-      std::rotate(recent.begin(), hit, hit + 1);
-      return recent.front().spans;
-    }
-  }
-  // Found outside the lock: other threads' pictures are not held up by this one.
-  auto spans = std::make_shared<const OpaqueSpans>(overlay, transparent);
-  std::lock_guard lock(mutex);
-  recent.insert(recent.begin(), {key, transparent, spans});
-  if (recent.size() > CachedPictures) recent.pop_back();
-  return spans;
+  static RecentlyUsed<std::pair<qint64, PackedColor>, OpaqueSpans> recent(CachedPictures);
+  return recent.Get({overlay.cacheKey(), transparent}, [&] { return OpaqueSpans(overlay, transparent); });
 }

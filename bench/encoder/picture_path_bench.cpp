@@ -1,10 +1,12 @@
 // The picture path of a recording with the hook, per frame: the camera's 640 x 480 BGR picture
 // brought to the hook's 1920 x 1080 BGR bitmap, and that bitmap converted to the encoder's
 // YUV 4:2:0. Compares the former way (swscale, bicubic, scaled in packed BGR), swscale through
-// planar YUV, and libyuv through planar YUV; rounds are interleaved so a loaded machine disturbs
-// all alike. Prints the median milliseconds per frame, the ratio to the former way, and the PSNR
-// of each way's bitmap against the former way's.
+// planar YUV, libyuv through planar YUV, and the engine's PictureConverter (libyuv's format
+// changes around swscale's bicubic resize in planar YUV); rounds are interleaved so a loaded
+// machine disturbs all alike. Prints the median milliseconds per frame, the ratio to the former
+// way, and the PSNR of each way's bitmap and encoder picture against the former way's.
 // Usage: picture_path_bench [rounds] (default 40).
+#include "encoder/picture_converter.h"
 #include "platform/sim/test_pattern_picture.h"
 
 extern "C" {
@@ -46,14 +48,21 @@ SwsContext* Context(const AVFrame* from, const AVFrame* to) {
                         AVPixelFormat(to->format), SWS_BICUBIC, nullptr, nullptr, nullptr);
 }
 
+// Over every byte of a BGR picture, or of the three planes of a YUV 4:2:0 one.
 double Psnr(const AVFrame* a, const AVFrame* b) {
-  double squares = 0;
-  for (int y = 0; y < a->height; ++y) {
-    const uint8_t* p = a->data[0] + y * a->linesize[0];
-    const uint8_t* q = b->data[0] + y * b->linesize[0];
-    for (int x = 0; x < a->width * 3; ++x) squares += double(p[x] - q[x]) * (p[x] - q[x]);
+  const bool planar = a->format == AV_PIX_FMT_YUV420P;
+  double squares = 0, bytes = 0;
+  for (int plane = 0; plane < (planar ? 3 : 1); ++plane) {
+    const int width = planar ? (plane ? (a->width + 1) / 2 : a->width) : a->width * 3;
+    const int height = planar && plane ? (a->height + 1) / 2 : a->height;
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* p = a->data[plane] + y * a->linesize[plane];
+      const uint8_t* q = b->data[plane] + y * b->linesize[plane];
+      for (int x = 0; x < width; ++x) squares += double(p[x] - q[x]) * (p[x] - q[x]);
+    }
+    bytes += double(width) * height;
   }
-  const double mse = squares / (double(a->width) * a->height * 3);
+  const double mse = squares / bytes;
   return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
@@ -62,6 +71,7 @@ struct Way {
   std::function<void()> toBitmap;   // camera picture -> hook bitmap
   std::function<void()> toEncoder;  // hook bitmap -> encoder picture
   AVFrame* bitmap;
+  AVFrame* encoderPicture;
   std::vector<double> bitmapMs, encoderMs;
 };
 
@@ -93,12 +103,13 @@ int main(int argc, char** argv) {
 
   AVFrame* smallYuv = Picture(AV_PIX_FMT_YUV420P, SourceWidth, SourceHeight);
   AVFrame* bigYuv = Picture(AV_PIX_FMT_YUV420P, TargetWidth, TargetHeight);
-  AVFrame* encoderPicture = Picture(AV_PIX_FMT_YUV420P, TargetWidth, TargetHeight);
+  const auto encoderPicture = [] { return Picture(AV_PIX_FMT_YUV420P, TargetWidth, TargetHeight); };
+  AVFrame* formerPicture = encoderPicture();
   AVFrame* formerBitmap = Picture(AV_PIX_FMT_BGR24, TargetWidth, TargetHeight);
   AVFrame* swsBitmap = Picture(AV_PIX_FMT_BGR24, TargetWidth, TargetHeight);
 
   SwsContext* formerScale = Context(camera, formerBitmap);
-  SwsContext* formerToEncoder = Context(formerBitmap, encoderPicture);
+  SwsContext* formerToEncoder = Context(formerBitmap, formerPicture);
   SwsContext* toSmallYuv = Context(camera, smallYuv);
   SwsContext* yuvScale = Context(smallYuv, bigYuv);
   SwsContext* yuvToBitmap = Context(bigYuv, swsBitmap);
@@ -109,16 +120,23 @@ int main(int argc, char** argv) {
   };
   std::vector<Way> ways = {
       {"swscale, bicubic in packed BGR (former)", [&] { Scale(formerScale, camera, formerBitmap); },
-       [&] { Scale(formerToEncoder, formerBitmap, encoderPicture); }, formerBitmap, {}, {}},
-      {"swscale, bicubic through YUV 4:2:0", [&] {
-         Scale(toSmallYuv, camera, smallYuv);
-         Scale(yuvScale, smallYuv, bigYuv);
-         Scale(yuvToBitmap, bigYuv, swsBitmap);
-       },
-       [&] { Scale(formerToEncoder, swsBitmap, encoderPicture); }, swsBitmap, {}, {}},
+       [&] { Scale(formerToEncoder, formerBitmap, formerPicture); }, formerBitmap, formerPicture, {}, {}},
   };
+  AVFrame* swsPicture = encoderPicture();
+  ways.push_back({"swscale, bicubic through YUV 4:2:0", [&] {
+                    Scale(toSmallYuv, camera, smallYuv);
+                    Scale(yuvScale, smallYuv, bigYuv);
+                    Scale(yuvToBitmap, bigYuv, swsBitmap);
+                  },
+                  [&] { Scale(formerToEncoder, swsBitmap, swsPicture); }, swsBitmap, swsPicture, {}, {}});
+  PictureConverter toBitmap, toEncoder;
+  AVFrame* engineBitmap = Picture(AV_PIX_FMT_BGR24, TargetWidth, TargetHeight);
+  AVFrame* enginePicture = encoderPicture();
+  ways.push_back({"engine: libyuv + swscale bicubic in YUV 4:2:0", [&] { toBitmap.Convert(camera, engineBitmap); },
+                  [&] { toEncoder.Convert(engineBitmap, enginePicture); }, engineBitmap, enginePicture, {}, {}});
   for (const auto& [filter, filterName] : {std::pair{libyuv::kFilterBilinear, "bilinear"}, {libyuv::kFilterBox, "box"}}) {
     AVFrame* bitmap = Picture(AV_PIX_FMT_BGR24, TargetWidth, TargetHeight);
+    AVFrame* picture = encoderPicture();
     ways.push_back({std::string("libyuv, ") + filterName + " through YUV 4:2:0",
                     [&, filter = filter, bitmap] {
                       libyuvToI420(camera, smallYuv);
@@ -130,7 +148,7 @@ int main(int argc, char** argv) {
                                           bigYuv->data[2], bigYuv->linesize[2], bitmap->data[0], bitmap->linesize[0],
                                           TargetWidth, TargetHeight);
                     },
-                    [&, bitmap] { libyuvToI420(bitmap, encoderPicture); }, bitmap, {}, {}});
+                    [&, bitmap, picture] { libyuvToI420(bitmap, picture); }, bitmap, picture, {}, {}});
   }
 
   for (int round = 0; round < rounds; ++round) {
@@ -144,9 +162,10 @@ int main(int argc, char** argv) {
               TargetHeight, rounds);
   for (const Way& way : ways) {
     const double toBitmap = Median(way.bitmapMs), toEncoder = Median(way.encoderMs);
-    std::printf("%-42s to bitmap %6.2f ms  to encoder %5.2f ms  total %6.2f ms  %.2fx former  PSNR %.1f dB\n",
+    std::printf("%-48s to bitmap %6.2f ms  to encoder %5.2f ms  total %6.2f ms  %.2fx former  "
+                "PSNR bitmap %.1f dB, encoder picture %.1f dB\n",
                 way.name.c_str(), toBitmap, toEncoder, toBitmap + toEncoder, (toBitmap + toEncoder) / former,
-                Psnr(way.bitmap, formerBitmap));
+                Psnr(way.bitmap, formerBitmap), Psnr(way.encoderPicture, formerPicture));
   }
   return 0;
 }
