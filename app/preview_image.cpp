@@ -10,6 +10,7 @@ void PreviewImage::SetPicture(const QImage& picture) {
   const bool resized = picture.size() != picture_.size();
   const QRect before = PictureRect();
   picture_ = picture;
+  CoverWhenOpaque();
   if (resized) {
     updateGeometry();
     update(before.united(PictureRect()));
@@ -29,8 +30,20 @@ QRect PreviewImage::PictureRect() const {
   return QStyle::alignedRect(layoutDirection(), alignment(), picture_.size(), contentsRect());
 }
 
+void PreviewImage::CoverWhenOpaque() {
+  // A frame is opaque: where it covers the whole widget, Qt need not paint the parent's
+  // background under it first, which for a large frame costs as much as drawing it.
+  const bool opaque = !picture_.isNull() && !picture_.hasAlphaChannel() && PictureRect().contains(rect());
+  setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+void PreviewImage::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  CoverWhenOpaque();
+}
+
 void PreviewImage::paintEvent(QPaintEvent* event) {
-  QLabel::paintEvent(event);  // the frame and background a label has
+  QLabel::paintEvent(event);  // the frame a label may have
   if (picture_.isNull()) return;
   const QRect placed = PictureRect();
   const QRect visible = placed & event->rect();

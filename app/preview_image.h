@@ -21,9 +21,11 @@ class PreviewImage : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QRect PictureRect() const;
+  void CoverWhenOpaque();
 
   QImage picture_;
 };

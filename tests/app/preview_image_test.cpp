@@ -51,3 +51,28 @@ TEST(PreviewImage, PaintsThePictureCentredAndFollowsItsSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under a frame that covers it, the parent's background need not be painted; around a smaller
+// one it must still show.
+TEST(PreviewImage, SkipsTheBackgroundOnlyUnderAFrameThatCoversIt) {
+  QWidget holder;
+  auto* layout = new QVBoxLayout(&holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* preview = new PreviewImage(&holder);
+  layout->addWidget(preview);
+  holder.resize(200, 150);
+
+  preview->SetPicture(Quartered({400, 300}));
+  preview->resize(200, 150);
+  EXPECT_TRUE(preview->testAttribute(Qt::WA_OpaquePaintEvent));
+  preview->SetPicture(Quartered({100, 50}));
+  EXPECT_FALSE(preview->testAttribute(Qt::WA_OpaquePaintEvent));
+  QImage translucent(400, 300, QImage::Format_ARGB32);
+  translucent.fill(Qt::transparent);
+  preview->SetPicture(translucent);
+  EXPECT_FALSE(preview->testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
+}  // namespace
