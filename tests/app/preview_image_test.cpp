@@ -21,12 +21,21 @@ QImage Quartered(QSize size) {
   return picture;
 }
 
+// The preview as the window holds it: alone in a layout that gives it all the room.
+struct Holder {
+  Holder() {
+    auto* layout = new QVBoxLayout(&widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(preview);
+  }
+  QWidget widget;
+  PreviewImage* preview = new PreviewImage(&widget);
+};
+
 TEST(PreviewImage, PaintsThePictureCentredAndFollowsItsSize) {
-  QWidget holder;
-  auto* layout = new QVBoxLayout(&holder);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* preview = new PreviewImage(&holder);
-  layout->addWidget(preview);
+  Holder held;
+  QWidget& holder = held.widget;
+  PreviewImage* preview = held.preview;
 
   for (const QSize size : {QSize(64, 48), QSize(160, 120)}) {
     SCOPED_TRACE(size.width());
@@ -50,19 +59,12 @@ TEST(PreviewImage, PaintsThePictureCentredAndFollowsItsSize) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Under a frame that covers it, the parent's background need not be painted; around a smaller
 // one it must still show.
 TEST(PreviewImage, SkipsTheBackgroundOnlyUnderAFrameThatCoversIt) {
-  QWidget holder;
-  auto* layout = new QVBoxLayout(&holder);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* preview = new PreviewImage(&holder);
-  layout->addWidget(preview);
-  holder.resize(200, 150);
+  Holder held;
+  PreviewImage* preview = held.preview;
+  held.widget.resize(200, 150);
 
   preview->SetPicture(Quartered({400, 300}));
   preview->resize(200, 150);
