@@ -6,7 +6,6 @@
 #include "util/pictures.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 constexpr int White = 0xFFFFFF;
@@ -74,18 +73,23 @@ const QImage& FrameHook::PhotoFrameSized(const QImage& photoFrame, QSize size) {
 }
 
 QImage FrameHook::PreviewCopy(const QImage& frame) {
-  for (QImage& buffer : previewBuffers_) {
-    if (!buffer.isDetached() || buffer.size() != frame.size() || buffer.format() != frame.format()) continue;
+  // The copy is written in the format the window paints as it is.
+  const auto reusable = std::find_if(previewBuffers_.begin(), previewBuffers_.end(), [&](const QImage& buffer) {
+    return buffer.isDetached() && buffer.size() == frame.size();
+  });
+  QImage* buffer = nullptr;
+  if (reusable != previewBuffers_.end()) {
+    buffer = &*reusable;
     // Whoever held the buffer last has let go of it; see their reads before writing.
     std::atomic_thread_fence(std::memory_order_acquire);
-    const qsizetype rowBytes = std::min(buffer.bytesPerLine(), frame.bytesPerLine());
-    for (int y = 0; y < frame.height(); ++y) memcpy(buffer.scanLine(y), frame.constScanLine(y), rowBytes);
-    return buffer;
+  } else {
+    // All buffers are still held (or the frame changed its size): replace the oldest.
+    std::rotate(previewBuffers_.begin(), previewBuffers_.begin() + 1, previewBuffers_.end());
+    buffer = &previewBuffers_.back();
+    *buffer = QImage(frame.size(), QImage::Format_RGB32);
   }
-  // All buffers are still held (or the frame changed its size): replace the oldest.
-  std::rotate(previewBuffers_.begin(), previewBuffers_.begin() + 1, previewBuffers_.end());
-  previewBuffers_.back() = frame.copy();
-  return previewBuffers_.back();
+  CopyPixelsAsRgb32(frame, *buffer);
+  return *buffer;
 }
 
 void FrameHook::SaveStillPicture(const QImage& frame, const HookSnapshot& snapshot) {

@@ -7,6 +7,7 @@
 #include "app/help_texts.h"
 #include "app/message_box.h"
 #include "app/picture_chooser.h"
+#include "app/preview_image.h"
 #include "app/radio_group.h"
 #include "app/settings_file.h"
 #include "app/skin.h"
@@ -205,8 +206,7 @@ QWidget* TF_main::BuildClientArea() {
   pnl1->setMinimumSize(200, 150);
   auto* pictureBox = new QVBoxLayout(pnl1);
   pictureBox->setContentsMargins(0, 0, 0, 0);
-  img1 = Named(new QLabel(pnl1), "img1");
-  img1->setAlignment(Qt::AlignCenter);
+  img1 = Named(new PreviewImage(pnl1), "img1");
   SetPreviewPicture(QImage(kFramePicture));
   pictureBox->addWidget(img1);
 
@@ -383,9 +383,10 @@ void TF_main::SetStatusText(const QString& text) { Panel3->setText(text); }
 QString TF_main::StatusText() const { return Panel3->text(); }
 
 void TF_main::SetPreviewPicture(const QImage& picture) {
-  previewPicture_ = picture;
-  img1->setPixmap(QPixmap::fromImage(picture));
+  img1->SetPicture(picture);
 }
+
+QImage TF_main::PreviewPicture() const { return img1->Picture(); }
 
 void TF_main::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

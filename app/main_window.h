@@ -25,6 +25,7 @@ class QSpinBox;
 class QTabWidget;
 class QTimer;
 class CaptureSession;
+class PreviewImage;
 class TButtonEdit;
 class TRadioGroup;
 
@@ -47,7 +48,7 @@ class TF_main : public QMainWindow, public SessionView {
   void SetConnectionText(const QString& text) override;
   // Shows a frame (or any picture) in the preview image.
   void SetPreviewPicture(const QImage& picture) override;
-  QImage PreviewPicture() const { return previewPicture_; }
+  QImage PreviewPicture() const;
   void SetPictureNumber(const QString& number) override;
   void ShowMessage(const QString& text, const QString& title, bool topmost) override;
 
@@ -87,7 +88,7 @@ class TF_main : public QMainWindow, public SessionView {
   // Client area.
   QScrollArea* ScrollBox1;
   QFrame* pnl1;
-  QLabel* img1;
+  PreviewImage* img1;
   QWidget* Panel1;
   QLabel* HintLabel;
   QTabWidget* PageControl1;
@@ -173,7 +174,6 @@ class TF_main : public QMainWindow, public SessionView {
 
   std::unique_ptr<CaptureSession> session_;
   QString idleStatusText_;
-  QImage previewPicture_;
   bool shown_ = false;
   bool closed_ = false;
 };

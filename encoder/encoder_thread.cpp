@@ -1,41 +1,27 @@
 #include "encoder/encoder_thread.h"
 
-namespace {
-
-constexpr size_t kQueuedFrames = 3;
-
-// A copy with buffers of its own. Sharing the caller's buffers by reference would leave their
-// release to libavutil's reference counts, which the thread checker cannot follow.
-AVFrame* OwnCopy(const AVFrame* frame) {
-  AVFrame* copy = av_frame_alloc();
-  if (!copy) return nullptr;
-  copy->format = frame->format;
-  copy->width = frame->width;
-  copy->height = frame->height;
-  if (av_frame_get_buffer(copy, 0) < 0 || av_frame_copy(copy, frame) < 0 ||
-      av_frame_copy_props(copy, frame) < 0)
-    av_frame_free(&copy);
-  return copy;
+EncoderThread::EncoderThread(StreamEncoder* encoder) : encoder_(encoder) {
+  for (Slot& slot : slots_) slot.frame = av_frame_alloc();
 }
-
-}  // namespace
 
 EncoderThread::~EncoderThread() {
   Finish();
-  for (AVFrame*& frame : frames_) av_frame_free(&frame);
+  for (Slot& slot : slots_) av_frame_free(&slot.frame);
 }
 
-int EncoderThread::Submit(const AVFrame* frame) {
-  AVFrame* copy = OwnCopy(frame);
-  if (!copy) return AVERROR(ENOMEM);
+int EncoderThread::Submit(AVFrame* frame, int64_t copies) {
   std::unique_lock lock(mutex_);
   if (!thread_.joinable()) thread_ = std::thread(&EncoderThread::Run, this);
-  changed_.wait(lock, [&] { return frames_.size() < kQueuedFrames || failure_ < 0; });
+  changed_.wait(lock, [&] { return queued_ < kSlots || failure_ < 0; });
   if (failure_ < 0) {
-    av_frame_free(&copy);
+    av_frame_unref(frame);
     return failure_;
   }
-  frames_.push_back(copy);
+  Slot& slot = slots_[(first_ + queued_) % kSlots];
+  if (!slot.frame) return AVERROR(ENOMEM);
+  av_frame_move_ref(slot.frame, frame);
+  slot.copies = copies;
+  ++queued_;
   changed_.notify_all();
   return 0;
 }
@@ -44,7 +30,7 @@ int EncoderThread::Finish() {
   {
     std::lock_guard lock(mutex_);
     if (!thread_.joinable()) return failure_;
-    frames_.push_back(nullptr);
+    ending_ = true;
     changed_.notify_all();
   }
   thread_.join();
@@ -54,23 +40,32 @@ int EncoderThread::Finish() {
   return failure_;
 }
 
+int EncoderThread::EncodeCopies(Slot& slot) {
+  const int64_t first = slot.frame->pts;
+  for (int64_t i = 0; i < slot.copies; ++i) {
+    slot.frame->pts = first + i;
+    const int result = encoder_->Encode(slot.frame);
+    if (result < 0) return result;
+  }
+  return 0;
+}
+
 void EncoderThread::Run() {
   for (;;) {
-    AVFrame* frame = nullptr;
+    Slot* slot = nullptr;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return !frames_.empty(); });
-      frame = frames_.front();
-      frames_.pop_front();
-      changed_.notify_all();
+      changed_.wait(lock, [&] { return queued_ > 0 || ending_; });
+      if (queued_ == 0) return;
+      slot = &slots_[first_];
     }
-    if (!frame) return;
-    const int result = encoder_->Encode(frame);
-    av_frame_free(&frame);
-    if (result < 0) {
-      std::lock_guard lock(mutex_);
-      if (failure_ == 0) failure_ = result;
-      changed_.notify_all();
-    }
+    // The slot stays counted until it is done with, so the worker does not refill it meanwhile.
+    const int result = EncodeCopies(*slot);
+    av_frame_unref(slot->frame);
+    std::lock_guard lock(mutex_);
+    first_ = (first_ + 1) % kSlots;
+    --queued_;
+    if (result < 0 && failure_ == 0) failure_ = result;
+    changed_.notify_all();
   }
 }

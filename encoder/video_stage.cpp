@@ -3,7 +3,6 @@
 #include "encoder/ffmpeg_error.h"
 
 extern "C" {
-#include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -22,23 +21,11 @@ QImage::Format HookImageFormat(int bitsPerPixel) {
   return bitsPerPixel == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888;
 }
 
-AVFrame* AllocatePicture(AVPixelFormat format, int width, int height) {
-  AVFrame* frame = av_frame_alloc();
-  frame->format = format;
-  frame->width = width;
-  frame->height = height;
-  if (av_frame_get_buffer(frame, 0) < 0) av_frame_free(&frame);
-  return frame;
-}
-
 }  // namespace
 
 VideoStage::~VideoStage() {
   av_frame_free(&hookFrame_);
   av_frame_free(&encoderFrame_);
-  sws_freeContext(toHook_);
-  sws_freeContext(toEncoder_);
-  sws_freeContext(bitmapToEncoder_);
 }
 
 bool VideoStage::Open(const VideoStageSettings& settings, AVDictionary** codecOptions,
@@ -70,9 +57,10 @@ bool VideoStage::Open(const VideoStageSettings& settings, AVDictionary** codecOp
       },
       codecOptions, sink, error);
   if (!opened) return false;
-  encoderFrame_ = AllocatePicture(encoderFormat, settings.width, settings.height);
+  encoderFrame_ = av_frame_alloc();
   if (settings.hook) hookFrame_ = AllocatePicture(hookFormat, settings.width, settings.height);
-  if (!encoderFrame_ || (settings.hook && !hookFrame_)) {
+  if (!encoderFrame_ || (settings.hook && !hookFrame_) ||
+      !encoderPictures_.Open(encoderFormat, settings.width, settings.height)) {
     *error = "Out of memory for the output pictures";
     return false;
   }
@@ -92,37 +80,33 @@ int VideoStage::Consume(const AVFrame* frame, int64_t timeMicros) {
     else if (drift > 1.1)
       copies = std::llround(drift) + 1;
   }
-  if (copies == 0 || Complete()) return 0;
+  copies = CopiesWithinDuration(copies);
+  if (copies == 0) return 0;
   // The picture is prepared (and shown to the hook) once; its repeats are the same picture.
   // Running the hook again for each repeat would let a lagging worker fall further behind.
   if (!PreparePicture(frame)) return AVERROR(EINVAL);
-  for (int64_t i = 0; i < copies && !Complete(); ++i) {
-    encoderFrame_->pts = nextFrame_++;
-    const int result = encoderThread_.Submit(encoderFrame_);
-    if (result < 0) return result;
-  }
-  return 0;
+  encoderFrame_->pts = nextFrame_;
+  nextFrame_ += copies;
+  return encoderThread_.Submit(encoderFrame_, copies);
+}
+
+int64_t VideoStage::CopiesWithinDuration(int64_t copies) const {
+  const int64_t limit = settings_.durationLimitMicros;
+  if (limit <= 0) return copies;
+  int64_t fitting = 0;
+  while (fitting < copies && MicrosAt(nextFrame_ + fitting) < limit) ++fitting;
+  return fitting;
 }
 
 bool VideoStage::PreparePicture(const AVFrame* source) {
-  if (!settings_.hook || hookStopped_) return ScaleInto(source, encoderFrame_, &toEncoder_);
-  RunHook(source);
-  return true;
+  // The encoder may still hold the previous picture: this one is written into a buffer of its own.
+  if (!encoderPictures_.Fill(encoderFrame_)) return false;
+  if (settings_.hook && !hookStopped_ && RunHook(source)) return true;
+  return toEncoder_.Convert(source, encoderFrame_);
 }
 
-bool VideoStage::ScaleInto(const AVFrame* source, AVFrame* target, SwsContext** scaler) {
-  *scaler = sws_getCachedContext(*scaler, source->width, source->height,
-                                 static_cast<AVPixelFormat>(source->format), target->width,
-                                 target->height, static_cast<AVPixelFormat>(target->format),
-                                 SWS_BICUBIC, nullptr, nullptr, nullptr);
-  if (!*scaler) return false;
-  sws_scale(*scaler, source->data, source->linesize, 0, source->height, target->data,
-            target->linesize);
-  return true;
-}
-
-void VideoStage::RunHook(const AVFrame* source) {
-  if (av_frame_make_writable(hookFrame_) < 0 || !ScaleInto(source, hookFrame_, &toHook_)) return;
+bool VideoStage::RunHook(const AVFrame* source) {
+  if (av_frame_make_writable(hookFrame_) < 0 || !toHook_.Convert(source, hookFrame_)) return false;
   const int bits = settings_.hookBitsPerPixel;
   THookInfo info;
   info.Bitmap = QImage(hookFrame_->data[0], hookFrame_->width, hookFrame_->height,
@@ -139,17 +123,11 @@ void VideoStage::RunHook(const AVFrame* source) {
     }
   }
   if (info.StopHook) hookStopped_ = true;
-  if (!info.CopyBack) {
-    ScaleInto(source, encoderFrame_, &toEncoder_);
-    return;
-  }
+  if (!info.CopyBack) return false;
   // The hook may have drawn into our buffer, or replaced or detached the bitmap: encode what
   // the bitmap holds now, in the size and layout the output expects.
   QImage bitmap = info.Bitmap;
-  if (bitmap.isNull()) {
-    ScaleInto(hookFrame_, encoderFrame_, &bitmapToEncoder_);
-    return;
-  }
+  if (bitmap.isNull()) return bitmapToEncoder_.Convert(hookFrame_, encoderFrame_);
   if (bitmap.format() != HookImageFormat(bits)) bitmap.convertTo(HookImageFormat(bits));
   if (bitmap.width() != hookFrame_->width || bitmap.height() != hookFrame_->height)
     bitmap = bitmap.scaled(hookFrame_->width, hookFrame_->height);
@@ -159,7 +137,7 @@ void VideoStage::RunHook(const AVFrame* source) {
   view.height = bitmap.height();
   view.data[0] = const_cast<uint8_t*>(bitmap.constBits());
   view.linesize[0] = static_cast<int>(bitmap.bytesPerLine());
-  ScaleInto(&view, encoderFrame_, &bitmapToEncoder_);
+  return bitmapToEncoder_.Convert(&view, encoderFrame_);
 }
 
 int VideoStage::Finish() { return encoderThread_.Finish(); }
@@ -168,6 +146,8 @@ bool VideoStage::Complete() const {
   return settings_.durationLimitMicros > 0 && EndMicros() >= settings_.durationLimitMicros;
 }
 
-int64_t VideoStage::EndMicros() const {
-  return av_rescale_q(nextFrame_, av_inv_q(settings_.frameRate), AVRational{1, 1000000});
+int64_t VideoStage::EndMicros() const { return MicrosAt(nextFrame_); }
+
+int64_t VideoStage::MicrosAt(int64_t frameNumber) const {
+  return av_rescale_q(frameNumber, av_inv_q(settings_.frameRate), AVRational{1, 1000000});
 }

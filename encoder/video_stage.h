@@ -5,11 +5,12 @@
 
 #include "encoder/encoder_engine.h"
 #include "encoder/encoder_thread.h"
+#include "encoder/picture_converter.h"
+#include "encoder/picture_pool.h"
 #include "encoder/stream_encoder.h"
 
 extern "C" {
 #include <libavutil/frame.h>
-#include <libswscale/swscale.h>
 }
 
 #include <cstdint>
@@ -56,17 +57,21 @@ class VideoStage {
  private:
   // Puts the picture, scaled and through the hook, into the encoder's frame.
   bool PreparePicture(const AVFrame* source);
-  bool ScaleInto(const AVFrame* source, AVFrame* target, SwsContext** scaler);
-  void RunHook(const AVFrame* source);
+  bool RunHook(const AVFrame* source);
+  // How many of `copies` repeats of the next picture still fit in the -t duration.
+  int64_t CopiesWithinDuration(int64_t copies) const;
+  // Where output frame `frameNumber` starts on the task's clock.
+  int64_t MicrosAt(int64_t frameNumber) const;
 
   VideoStageSettings settings_;
   StreamEncoder encoder_;
   EncoderThread encoderThread_{&encoder_};  // declared after the encoder: ends first
+  PicturePool encoderPictures_;
   AVFrame* hookFrame_ = nullptr;     // the bitmap the hook draws on
-  AVFrame* encoderFrame_ = nullptr;  // what goes to the encoder
-  SwsContext* toHook_ = nullptr;
-  SwsContext* toEncoder_ = nullptr;
-  SwsContext* bitmapToEncoder_ = nullptr;
+  AVFrame* encoderFrame_ = nullptr;  // what goes to the encoder, a buffer of encoderPictures_
+  PictureConverter toHook_;
+  PictureConverter toEncoder_;
+  PictureConverter bitmapToEncoder_;
   bool hookStopped_ = false;
   int64_t nextFrame_ = 0;  // number of the next output frame
 };

@@ -1,7 +1,7 @@
 #include "util/overlay.h"
 
-#include <QFontMetrics>
-#include <QPainter>
+#include "util/overlay_text.h"
+
 #include <QRandomGenerator>
 
 namespace {
@@ -11,10 +11,6 @@ namespace {
 int RandomStart(int frameExtent, int overlayExtent) {
   const int start = QRandomGenerator::global()->bounded(frameExtent);
   return start + overlayExtent > frameExtent ? frameExtent - overlayExtent : start;
-}
-
-QColor ColorFromColorRef(int colorRef) {
-  return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
 }
 
 }  // namespace
@@ -60,15 +56,10 @@ void DrawTextWatermark(QImage& frame, const QFont& font, int color, const QStrin
                        int x, int position) {
   if (frame.isNull()) return;
   ConvertFrameForOverlay(frame);
-  // Measured on the frame itself so the size matches what the painter below will draw.
-  const QFontMetrics metrics(font, &frame);
-  const QSize textSize(metrics.horizontalAdvance(text), metrics.height());
-  const auto topLeft = OverlayTopLeft(position, frame.size(), textSize, QPoint(x, y));
+  // Measured and drawn for the frame's own resolution, as a painter on the frame would.
+  const QSize resolution(frame.dotsPerMeterX(), frame.dotsPerMeterY());
+  const std::shared_ptr<const RenderedText> rendered = CachedRenderedText(font, color, text, resolution);
+  const auto topLeft = OverlayTopLeft(position, frame.size(), rendered->box, QPoint(x, y));
   if (!topLeft) return;
-
-  // The painter's default transparent background mode paints the glyphs only.
-  QPainter painter(&frame);
-  painter.setFont(font);
-  painter.setPen(ColorFromColorRef(color));
-  painter.drawText(topLeft->x(), topLeft->y() + metrics.ascent(), text);
+  BlendRenderedText(frame, *rendered, *topLeft);
 }

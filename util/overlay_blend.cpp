@@ -1,7 +1,8 @@
 // The pixel step of overlay drawing: rows of 3- or 4-byte pixels (blue, green, red first),
-// addressed once per row, integer arithmetic only.
+// addressed once per row, integer arithmetic only, along the overlay's opaque spans.
 
 #include "util/overlay.h"
+#include "util/overlay_spans.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -15,12 +16,6 @@ static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN,
 
 namespace {
 
-// A pixel's colour as its first three bytes read little-endian: blue | green << 8 | red << 16.
-using PackedColor = std::uint32_t;
-
-// Never equal to a packed pixel, which has only 24 bits.
-constexpr PackedColor NoTransparentColor = 0xFFFFFFFFu;
-
 PackedColor PackedFromColorRef(int colorRef) {
   if (colorRef < 0 || colorRef > 0xFFFFFF) return NoTransparentColor;
   const auto c = static_cast<std::uint32_t>(colorRef);
@@ -29,100 +24,14 @@ PackedColor PackedFromColorRef(int colorRef) {
 
 int ColorRefFromRgb(QRgb rgb) { return qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16; }
 
-template <int Bytes>
-PackedColor LoadPixel(const uchar* p) {
-  if constexpr (Bytes == 4) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v & 0xFFFFFF;
-  } else {
-    return PackedColor(p[0]) | PackedColor(p[1]) << 8 | PackedColor(p[2]) << 16;
-  }
-}
-
-// Writes blue, green, red; the fourth byte of a 32-bit pixel is left as it was.
-inline void StorePixel(uchar* p, PackedColor c) {
-  p[0] = uchar(c);
-  p[1] = uchar(c >> 8);
-  p[2] = uchar(c >> 16);
-}
-
-// Finds, eight pixels at a time, which overlay pixels have the transparent colour, so that
-// transparent stretches (the inside of a photo frame) and opaque ones cost a few word operations
-// per eight pixels instead of a test per pixel.
-class TransparencyTest {
- public:
-  explicit TransparencyTest(PackedColor transparent) : transparent_(transparent) {
-    uchar pattern[24];
-    for (int i = 0; i < 24; ++i) pattern[i] = uchar(transparent >> (8 * (i % 3)));
-    std::memcpy(pattern_, pattern, sizeof pattern);
-  }
-
-  bool Matches(PackedColor c) const { return c == transparent_; }
-
-  // Bit k set: pixel k of the eight starting at p is transparent.
-  template <int Bytes>
-  unsigned Mask8(const uchar* p) const {
-    if (transparent_ == NoTransparentColor) return 0;
-    if constexpr (Bytes == 4) {
-      unsigned mask = 0;
-      for (int k = 0; k < 8; ++k) mask |= unsigned(LoadPixel<4>(p + 4 * k) == transparent_) << k;
-      return mask;
-    } else {
-      std::uint64_t difference[3];
-      std::memcpy(difference, p, 24);
-      for (int word = 0; word < 3; ++word) difference[word] ^= pattern_[word];
-      // The common cases first: all eight transparent, or not one byte in common.
-      if ((difference[0] | difference[1] | difference[2]) == 0) return 0xFF;
-      if (!HasZeroByte(difference[0]) && !HasZeroByte(difference[1]) && !HasZeroByte(difference[2]))
-        return 0;
-      // One bit per matching byte over the 24 bytes, then a pixel matches when all three do.
-      std::uint32_t bytes = 0;
-      for (int word = 0; word < 3; ++word) bytes |= std::uint32_t(ZeroByteBits(difference[word])) << (8 * word);
-      const std::uint32_t whole = bytes & (bytes >> 1) & (bytes >> 2);
-      unsigned mask = 0;
-      for (int k = 0; k < 8; ++k) mask |= ((whole >> (3 * k)) & 1u) << k;
-      return mask;
-    }
-  }
-
- private:
-  static bool HasZeroByte(std::uint64_t v) {
-    return ((v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL) != 0;
-  }
-
-  // Bit k set when byte k of v is zero.
-  static unsigned ZeroByteBits(std::uint64_t v) {
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    const std::uint64_t high = ~(((v & low7) + low7) | v | low7);  // 0x80 in each zero byte
-    // Gathers the eight 0x80 bits into the top byte; no two products overlap, so no carries.
-    return unsigned(((high >> 7) * 0x0102040810204080ULL) >> 56);
-  }
-
-  PackedColor transparent_;
-  std::uint64_t pattern_[3];
-};
-
-// Opacity 100: opaque pixels replace the frame's.
+// Opacity 100: the overlay's pixels replace the frame's; the fourth byte of a 32-bit frame
+// pixel is left as it was.
 template <int SrcBytes, int DstBytes>
-void CopyRow(const uchar* src, uchar* dst, int count, const TransparencyTest& test) {
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const uchar* s = src + i * SrcBytes;
-    uchar* d = dst + i * DstBytes;
-    const unsigned transparent = test.Mask8<SrcBytes>(s);
-    if (transparent == 0xFF) continue;
-    if (transparent == 0 && SrcBytes == 3 && DstBytes == 3) {
-      std::memcpy(d, s, 24);
-      continue;
-    }
-    for (int k = 0; k < 8; ++k) {
-      if (!((transparent >> k) & 1u)) StorePixel(d + k * DstBytes, LoadPixel<SrcBytes>(s + k * SrcBytes));
-    }
-  }
-  for (; i < count; ++i) {
-    const PackedColor c = LoadPixel<SrcBytes>(src + i * SrcBytes);
-    if (!test.Matches(c)) StorePixel(dst + i * DstBytes, c);
+void CopyPixels(const uchar* src, uchar* dst, int count) {
+  if constexpr (SrcBytes == 3 && DstBytes == 3) {
+    std::memcpy(dst, src, std::size_t(count) * 3);
+  } else {
+    for (int i = 0; i < count; ++i) std::memcpy(dst + i * DstBytes, src + i * SrcBytes, 3);
   }
 }
 
@@ -134,23 +43,29 @@ int MixChannel(int frameValue, int overlayValue, int opacity) {
 }
 
 template <int SrcBytes, int DstBytes>
-void MixRow(const uchar* src, uchar* dst, int count, const TransparencyTest& test, int opacity) {
-  for (int i = 0; i < count; ++i) {
-    const uchar* s = src + i * SrcBytes;
-    if (test.Matches(LoadPixel<SrcBytes>(s))) continue;
-    uchar* d = dst + i * DstBytes;
-    for (int channel = 0; channel < 3; ++channel) d[channel] = uchar(MixChannel(d[channel], s[channel], opacity));
+void MixPixels(const uchar* src, uchar* dst, int count, int opacity) {
+  for (int i = 0; i < count; ++i, src += SrcBytes, dst += DstBytes) {
+    for (int channel = 0; channel < 3; ++channel) dst[channel] = uchar(MixChannel(dst[channel], src[channel], opacity));
   }
 }
 
+// The overlay's rows [firstRow, firstRow + rows) and columns [firstColumn, endColumn), drawn
+// where they are not transparent; src and dst address the first of those rows, and overlay
+// column c lands on frame column x + c.
 template <int SrcBytes, int DstBytes>
-void BlendRows(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride, int rows,
-               int columns, const TransparencyTest& test, int opacity) {
-  for (int r = 0; r < rows; ++r, src += srcStride, dst += dstStride) {
-    if (opacity == 100)
-      CopyRow<SrcBytes, DstBytes>(src, dst, columns, test);
-    else
-      MixRow<SrcBytes, DstBytes>(src, dst, columns, test, opacity);
+void BlendRows(const OpaqueSpans& spans, const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride,
+               int firstRow, int rows, int firstColumn, int endColumn, std::int64_t x, int opacity) {
+  for (int r = firstRow; r < firstRow + rows; ++r, src += srcStride, dst += dstStride) {
+    for (const OpaqueSpan* span = spans.RowBegin(r); span != spans.RowEnd(r); ++span) {
+      const int start = std::max(span->start, firstColumn);
+      const int end = std::min(span->start + span->length, endColumn);
+      if (start >= end) continue;
+      uchar* target = dst + (x + start) * DstBytes;
+      if (opacity == 100)
+        CopyPixels<SrcBytes, DstBytes>(src + start * SrcBytes, target, end - start);
+      else
+        MixPixels<SrcBytes, DstBytes>(src + start * SrcBytes, target, end - start, opacity);
+    }
   }
 }
 
@@ -198,19 +113,23 @@ void BlendPixels(QImage& frame, const QImage& overlay, QPoint topLeft, double an
   const std::int64_t endRow = std::min<std::int64_t>(source.height(), frame.height() - y);
   if (firstColumn >= endColumn || firstRow >= endRow) return;
 
+  // The caller's own picture, drawn frame after frame, keeps its spans; a converted or turned
+  // copy is new on every call.
+  const std::shared_ptr<const OpaqueSpans> spans = source.cacheKey() == overlay.cacheKey()
+                                                        ? CachedOpaqueSpans(source, transparent)
+                                                        : std::make_shared<const OpaqueSpans>(source, transparent);
   const int srcBytes = PixelBytes(source), dstBytes = PixelBytes(frame);
   const qsizetype srcStride = source.bytesPerLine(), dstStride = frame.bytesPerLine();
-  const uchar* src = source.constBits() + firstRow * srcStride + firstColumn * srcBytes;
-  uchar* dst = frame.bits() + (y + firstRow) * dstStride + (x + firstColumn) * dstBytes;
-  const int rows = int(endRow - firstRow), columns = int(endColumn - firstColumn);
-  const TransparencyTest test(transparent);
+  const uchar* src = source.constBits() + firstRow * srcStride;
+  uchar* dst = frame.bits() + (y + firstRow) * dstStride;
+  const int rows = int(endRow - firstRow), first = int(firstColumn), end = int(endColumn), top = int(firstRow);
 
   if (srcBytes == 3 && dstBytes == 3)
-    BlendRows<3, 3>(src, srcStride, dst, dstStride, rows, columns, test, opacity);
+    BlendRows<3, 3>(*spans, src, srcStride, dst, dstStride, top, rows, first, end, x, opacity);
   else if (srcBytes == 3)
-    BlendRows<3, 4>(src, srcStride, dst, dstStride, rows, columns, test, opacity);
+    BlendRows<3, 4>(*spans, src, srcStride, dst, dstStride, top, rows, first, end, x, opacity);
   else if (dstBytes == 3)
-    BlendRows<4, 3>(src, srcStride, dst, dstStride, rows, columns, test, opacity);
+    BlendRows<4, 3>(*spans, src, srcStride, dst, dstStride, top, rows, first, end, x, opacity);
   else
-    BlendRows<4, 4>(src, srcStride, dst, dstStride, rows, columns, test, opacity);
+    BlendRows<4, 4>(*spans, src, srcStride, dst, dstStride, top, rows, first, end, x, opacity);
 }

@@ -20,3 +20,7 @@ void GraphicToBitmap(const QImage& graphic, QImage& target, QImage::Format forma
 // Writes the bitmap as a 24-bit colour JPEG of quality 1..100, replacing an existing file.
 // Raises VexloError "文件创建失败\r\n" + path when the file cannot be written.
 void SaveBitmapAsJpeg(const QImage& bitmap, const QString& path, int quality);
+
+// Writes `source` into `target`, a Format_RGB32 bitmap of the same size, the format Qt paints
+// without a conversion of its own.
+void CopyPixelsAsRgb32(const QImage& source, QImage& target);

@@ -1,7 +1,11 @@
 // A real-time recording from the test camera and microphone at 1920 x 1080, 30 frames a second,
 // with the photo frame, a 200 x 80 picture watermark and a text watermark, through the real
-// window (offscreen). Prints the frames dropped, the audio-video offset at the end of the file
-// and the CPU used. Usage: record_bench [seconds] (default 60).
+// window (offscreen). Prints the camera's picture size, the frames dropped, the audio-video
+// offset at the end of the file and the CPU used, and beside it the CPU of the ffmpeg tool doing
+// the same job in the same run (a BGR picture of the camera's size scaled to the output size, in
+// the format ffmpeg picks for its filters, the same pictures overlaid and text drawn, mpeg4 -qscale 6 and aac in mp4, in real time) with the
+// ratio of the two. Then the same for a 640 x 480 recording, and the CPU of the preview alone
+// (no recording) at both sizes. Usage: record_bench [seconds] (default 60) for each run.
 #include "app/button_edit.h"
 #include "app/capture_session.h"
 #include "app/main_window.h"
@@ -9,12 +13,15 @@
 #include "app/radio_group.h"
 #include "app/settings_file.h"
 #include "encoder/ffencoder.h"
+#include "platform/capture_driver.h"
+#include "util/pictures.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +36,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -41,12 +49,14 @@ void RunEventsFor(int milliseconds) {
   }
 }
 
-double CpuSeconds() {
+double CpuSeconds(int who) {
   rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  getrusage(who, &usage);
   return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
+
+double Percent(double cpu, double seconds) { return 100 * cpu / seconds; }
 
 struct StreamFigures {
   double duration = 0;
@@ -67,6 +77,133 @@ QMap<QString, StreamFigures> ProbeStreams(const QString& file) {
                                                 stream["nb_read_frames"].toString().toLongLong()};
   }
   return figures;
+}
+
+constexpr int FrameDelay = 33;  // milliseconds, as e_frame holds it
+
+QSize CameraSize() {
+  std::unique_ptr<ICaptureDriver> driver = CurrentCaptureDriverSystem().Connect(0);
+  BITMAPINFOHEADER header;
+  if (!driver || !driver->GetVideoFormat(&header, sizeof header)) return {};
+  return QSize(header.biWidth, std::abs(header.biHeight));
+}
+
+// The photo frame at the output size, its pure white made transparent, as ffmpeg's overlay
+// filter takes it.
+QString PhotoFrameForFfmpeg(TF_main& window, QSize size, const QString& folder) {
+  QImage frame = window.Session().Pictures().PhotoFrame();
+  StretchBitmap(frame, size.width(), size.height());
+  QImage keyed = frame.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < keyed.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+    for (int x = 0; x < keyed.width(); ++x)
+      if ((row[x] & 0xFFFFFF) == 0xFFFFFF) row[x] = 0;
+  }
+  const QString file = QString("%1/frame_%2x%3.png").arg(folder).arg(size.width()).arg(size.height());
+  keyed.save(file);
+  return file;
+}
+
+// The ffmpeg tool's CPU seconds for the job; its output file in `output`.
+double RunFfmpeg(QSize camera, QSize size, int seconds, const QString& photoFrame, const QString& mark,
+                 const QFont& font, const QString& text, const QString& output) {
+  const QString rate = QString("1000/%1").arg(FrameDelay);
+  const QString filter =
+      QString("[0:v]format=bgr24,scale=%1:%2:flags=bicubic[camera];"
+              "[camera][2:v]overlay=0:0[framed];[framed][3:v]overlay=W-w:H-h[marked];"
+              "[marked]drawtext=font='%3':fontsize=%4:fontcolor=black:x=0:y=0:text='%5'[video]")
+          .arg(size.width())
+          .arg(size.height())
+          .arg(QFontInfo(font).family())
+          .arg(QFontInfo(font).pixelSize())
+          .arg(text);
+  const QStringList arguments = {
+      "-hide_banner", "-loglevel", "error", "-y",
+      "-re", "-f", "lavfi", "-i", QString("testsrc2=size=%1x%2:rate=%3").arg(camera.width()).arg(camera.height()).arg(rate),
+      "-re", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
+      "-i", photoFrame, "-i", mark,
+      "-filter_complex", filter, "-map", "[video]", "-map", "1:a", "-t", QString::number(seconds),
+      "-c:v", "mpeg4", "-qscale:v", "6", "-r", rate, "-c:a", "aac", "-b:a", "128k", "-ar", "44100", "-ac", "2", output};
+  const double before = CpuSeconds(RUSAGE_CHILDREN);
+  QProcess ffmpeg;
+  ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
+  ffmpeg.start("ffmpeg", arguments);
+  ffmpeg.waitForFinished(-1);
+  return CpuSeconds(RUSAGE_CHILDREN) - before;
+}
+
+// Connects again at the given output size, in preview.
+bool ConnectAt(TF_main& window, QSize size) {
+  if (window.btn_close->isEnabled()) window.btn_close->click();
+  window.se1->setValue(size.width());
+  window.se2->setValue(size.height());
+  window.btn_open->click();
+  QElapsedTimer wait;
+  wait.start();
+  while (!window.B_avi_start->isEnabled() && wait.elapsed() < 60'000) RunEventsFor(50);
+  RunEventsFor(1000);  // past the session's start
+  return window.B_avi_start->isEnabled();
+}
+
+struct Job {
+  QSize camera;
+  int seconds = 0;
+  QString folder;
+  QString mark;
+};
+
+// A recording by the program, then the same job by the ffmpeg tool.
+void CompareRecording(TF_main& window, const Job& job, QSize size) {
+  if (!ConnectAt(window, size)) {
+    std::printf("%dx%d: the preview did not start\n", size.width(), size.height());
+    return;
+  }
+  window.B_avi_start->click();
+  const double cpuStart = CpuSeconds(RUSAGE_SELF);
+  QElapsedTimer recording;
+  recording.start();
+  const int framesBefore = window.Session().HookState().FrameCount;
+  RunEventsFor(job.seconds * 1000);
+  const int hookFrames = window.Session().HookState().FrameCount - framesBefore;
+  const double elapsed = double(recording.elapsed()) / 1000;
+  const double cpu = CpuSeconds(RUSAGE_SELF) - cpuStart;
+  window.b_avi_stop->click();
+  const QString file = window.E_avi->text() + ".mp4";
+
+  const double ffmpegCpu =
+      RunFfmpeg(job.camera, size, job.seconds, PhotoFrameForFfmpeg(window, size, job.folder), job.mark,
+                window.RzButtonEdit2->font(), window.RzButtonEdit2->text(), job.folder + "/ffmpeg.mp4");
+
+  const double rate = 1000.0 / FrameDelay;
+  const QMap<QString, StreamFigures> streams = ProbeStreams(file);
+  const StreamFigures video = streams.value("video"), audio = streams.value("audio");
+  const long long expected = llround(elapsed * rate);
+  std::printf("recording: %.1f s at %dx%d, %.2f frames/s, photo frame + 200x80 picture + text watermark\n", elapsed,
+              size.width(), size.height(), rate);
+  std::printf("frames: expected %lld, through the hook %d, in the file %lld, dropped %lld\n", expected, hookFrames,
+              video.frames, std::max(0LL, expected - video.frames));
+  std::printf("end of file: video %.3f s, audio %.3f s, offset %.0f ms\n", video.duration, audio.duration,
+              (audio.duration - video.duration) * 1000);
+  const double program = Percent(cpu, elapsed), tool = Percent(ffmpegCpu, job.seconds);
+  std::printf("cpu: program %.0f%% of one core, ffmpeg tool %.0f%%, ratio %.2fx\n", program, tool, program / tool);
+  std::fflush(stdout);
+}
+
+void MeasurePreview(TF_main& window, const Job& job, QSize size) {
+  if (!ConnectAt(window, size)) {
+    std::printf("%dx%d: the preview did not start\n", size.width(), size.height());
+    return;
+  }
+  const double cpuStart = CpuSeconds(RUSAGE_SELF);
+  QElapsedTimer previewing;
+  previewing.start();
+  const int framesBefore = window.Session().HookState().FrameCount;
+  RunEventsFor(job.seconds * 1000);
+  const double elapsed = double(previewing.elapsed()) / 1000;
+  const double cpu = CpuSeconds(RUSAGE_SELF) - cpuStart;
+  std::printf("preview alone at %dx%d: %d frames in %.1f s, cpu %.0f%% of one core\n", size.width(), size.height(),
+              window.Session().HookState().FrameCount - framesBefore, elapsed, Percent(cpu, elapsed));
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -95,11 +232,13 @@ int main(int argc, char** argv) {
   QImage mark(200, 80, QImage::Format_BGR888);
   mark.fill(QColor(200, 30, 30));
   mark.save(markFile);
+  const QSize camera = CameraSize();
+  std::printf("camera: %dx%d\n", camera.width(), camera.height());
 
   TF_main window;
   window.se1->setValue(1920);
   window.se2->setValue(1080);
-  window.e_frame->setValue(33);
+  window.e_frame->setValue(FrameDelay);
   window.chk1->setChecked(true);
   window.RzButtonEdit1->setText(markFile);
   window.rg1->setItemIndex(8);
@@ -114,28 +253,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  window.B_avi_start->click();
-  const double cpuStart = CpuSeconds();
-  QElapsedTimer recording;
-  recording.start();
-  RunEventsFor(seconds * 1000);
-  const int hookFrames = window.Session().HookState().FrameCount;
-  const double elapsed = double(recording.elapsed()) / 1000;
-  const double cpu = CpuSeconds() - cpuStart;
-  window.b_avi_stop->click();
-  const QString file = window.E_avi->text() + ".mp4";
+  const Job job{camera, seconds, home.path(), markFile};
+  CompareRecording(window, job, QSize(1920, 1080));
+  CompareRecording(window, job, QSize(640, 480));
+  MeasurePreview(window, job, QSize(1920, 1080));
+  MeasurePreview(window, job, QSize(640, 480));
   window.close();
-
-  const double rate = 1000.0 / 33;
-  const QMap<QString, StreamFigures> streams = ProbeStreams(file);
-  const StreamFigures video = streams.value("video"), audio = streams.value("audio");
-  const long long expected = llround(elapsed * rate);
-  std::printf("recording: %.1f s at 1920x1080, %.2f frames/s, photo frame + 200x80 picture + text watermark\n", elapsed,
-              rate);
-  std::printf("frames: expected %lld, through the hook %d, in the file %lld, dropped %lld\n", expected, hookFrames,
-              video.frames, std::max(0LL, expected - video.frames));
-  std::printf("end of file: video %.3f s, audio %.3f s, offset %.0f ms\n", video.duration, audio.duration,
-              (audio.duration - video.duration) * 1000);
-  std::printf("cpu: %.1f s over %.1f s, %.0f%% of one core\n", cpu, elapsed, 100 * cpu / elapsed);
   return 0;
 }

@@ -4,9 +4,13 @@
 #include "util/overlay.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -109,6 +113,75 @@ TEST(TextWatermark, LargerThanTheFrameIsCutAtLeftAndTop) {
   DrawTextWatermark(canvas, font, RedRef, text, margin.y() + at.y(), margin.x() + at.x(), OverlayPositionExplicit);
   EXPECT_TRUE(SamePixels(frame, canvas.copy(QRect(margin, frameSize))));
   EXPECT_FALSE(SamePixels(frame, Filled(frameSize, QImage::Format_BGR888, Grey)));
+}
+
+}  // namespace
+
+namespace {
+
+// Where `painted` shows the pen's colour or the untouched background, `drawn` must show the
+// same; elsewhere (antialiased edges) the two may differ by up to `edgeTolerance` per channel.
+::testing::AssertionResult SameGlyphs(const QImage& drawn, const QImage& painted, QRgb pen, QRgb background,
+                                      int edgeTolerance) {
+  for (int y = 0; y < painted.height(); ++y) {
+    for (int x = 0; x < painted.width(); ++x) {
+      const QRgb p = painted.pixel(x, y) & 0xFFFFFF, d = drawn.pixel(x, y) & 0xFFFFFF;
+      const bool solid = p == (pen & 0xFFFFFF) || p == (background & 0xFFFFFF);
+      const int difference = std::max({std::abs(qRed(p) - qRed(d)), std::abs(qGreen(p) - qGreen(d)),
+                                       std::abs(qBlue(p) - qBlue(d))});
+      if ((solid && p != d) || difference > edgeTolerance)
+        return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << std::hex << d
+                                             << ", a painter gives " << p;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The text is drawn once and blended into later frames: it must land where a painter on the
+// frame puts it, glyph for glyph, italic overhangs and descenders included. A painter on an
+// opaque frame blends the edges of glyphs with gamma; the kept glyphs are blended linearly, so
+// edge pixels may differ a little while fully covered and untouched pixels are the same.
+TEST(TextWatermark, DrawsWhatAPainterOnTheFrameDraws) {
+  for (const bool italic : {false, true}) {
+    for (const QImage::Format format : {QImage::Format_BGR888, QImage::Format_RGB32}) {
+      SCOPED_TRACE(std::to_string(italic) + " " + std::to_string(int(format)));
+      QFont font = TestFont(31);
+      font.setItalic(italic);
+      const QString text = QStringLiteral("fjWgy 视频");
+      QImage drawn = Filled({300, 80}, format, Grey);
+      DrawTextWatermark(drawn, font, RedRef, text, 20, 10, OverlayPositionExplicit);
+
+      QImage painted = Filled({300, 80}, format, Grey);
+      QPainter painter(&painted);
+      painter.setFont(font);
+      painter.setPen(QColor(255, 0, 0));
+      painter.drawText(10, 20 + QFontMetrics(font, &painted).ascent(), text);
+      painter.end();
+      EXPECT_EQ(ChangedArea(Filled({300, 80}, format, Grey), drawn), ChangedArea(Filled({300, 80}, format, Grey), painted));
+      EXPECT_TRUE(SameGlyphs(drawn, painted, qRgb(255, 0, 0), Grey, 40));
+    }
+  }
+}
+
+TEST(TextWatermark, ANewTextFontOrColourShowsOnTheNextFrame) {
+  const QImage blank = Filled({200, 60}, QImage::Format_BGR888, Grey);
+  const auto draw = [&](const QFont& font, int color, const QString& text) {
+    QImage frame = blank;
+    DrawTextWatermark(frame, font, color, text, 0, 0, 0);
+    return frame;
+  };
+  const QImage first = draw(TestFont(20), RedRef, "Quillon");
+  EXPECT_TRUE(SamePixels(draw(TestFont(20), RedRef, "Quillon"), first));
+  EXPECT_TRUE(HasPixel(first, qRgb(255, 0, 0)));
+
+  const QImage blue = draw(TestFont(20), 0xFF0000, "Quillon");
+  EXPECT_TRUE(HasPixel(blue, qRgb(0, 0, 255)));
+  EXPECT_FALSE(HasPixel(blue, qRgb(255, 0, 0)));
+
+  EXPECT_GT(ChangedArea(blank, draw(TestFont(30), RedRef, "Quillon")).height(), ChangedArea(blank, first).height());
+  EXPECT_GT(ChangedArea(blank, draw(TestFont(20), RedRef, "Quillon Quillon")).width(),
+            ChangedArea(blank, first).width());
+  EXPECT_TRUE(SamePixels(draw(TestFont(20), RedRef, "Quillon"), first));
 }
 
 }  // namespace

@@ -108,7 +108,8 @@ TEST_F(FrameHookTest, AWindowThatFallsBehindGetsOnlyTheNewestUpdate) {
   DeliverToWindow();
   EXPECT_EQ(statusDeliveries, 1);
   EXPECT_TRUE(shownConnection.endsWith(QStringLiteral("图片个数:5")));
-  EXPECT_EQ(shownPreview, last);
+  // The preview arrives in the format the window paints as it is.
+  EXPECT_EQ(shownPreview, last.convertToFormat(QImage::Format_RGB32));
   RunFrame();
   EXPECT_EQ(posted.size(), 1u) << "a delivered mailbox must post again";
 }

@@ -227,3 +227,30 @@ TEST_F(SaveJpeg, AFileThatCannotBeCreatedRaisesWithThePath) {
 }
 
 }  // namespace
+
+namespace {
+
+// The preview's copy: every pixel's colour kept, alpha opaque, whatever the frame's format and
+// row padding.
+TEST(CopyPixelsAsRgb32, KeepsEveryPixelOfEachFrameFormat) {
+  const QImage noise = Noise(37, 23, 7);  // an odd width pads the 24-bit rows
+  for (const QImage::Format format : {QImage::Format_BGR888, QImage::Format_RGB32, QImage::Format_RGB888}) {
+    SCOPED_TRACE(int(format));
+    const QImage frame = noise.convertToFormat(format);
+    QImage copy(frame.size(), QImage::Format_RGB32);
+    copy.fill(0u);
+    CopyPixelsAsRgb32(frame, copy);
+    for (int y = 0; y < frame.height(); ++y)
+      for (int x = 0; x < frame.width(); ++x) ASSERT_EQ(copy.pixel(x, y), noise.pixel(x, y)) << x << "," << y;
+  }
+}
+
+TEST(CopyPixelsAsRgb32, LeavesATargetOfAnotherSizeAlone) {
+  QImage target(8, 8, QImage::Format_RGB32);
+  target.fill(0xFF112233u);
+  CopyPixelsAsRgb32(Noise(9, 8, 1).convertToFormat(QImage::Format_BGR888), target);
+  CopyPixelsAsRgb32(QImage(), target);
+  EXPECT_EQ(target.pixel(0, 0), 0xFF112233u);
+}
+
+}  // namespace

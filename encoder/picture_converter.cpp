@@ -1,0 +1,163 @@
+#include "encoder/picture_converter.h"
+
+#include "encoder/picture_pool.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+#include <libyuv.h>
+
+#include <optional>
+
+namespace {
+
+constexpr AVPixelFormat Planar = AV_PIX_FMT_YUV420P;
+
+struct Shape {
+  AVPixelFormat format = AV_PIX_FMT_NONE;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Shape&) const = default;
+};
+
+Shape ShapeOf(const AVFrame* frame) {
+  return {static_cast<AVPixelFormat>(frame->format), frame->width, frame->height};
+}
+
+
+SwsContext* Swscale(Shape from, Shape to) {
+  return sws_getContext(from.width, from.height, from.format, to.width, to.height, to.format, SWS_BICUBIC,
+                        nullptr, nullptr, nullptr);
+}
+
+void RunSwscale(SwsContext* context, const AVFrame* source, AVFrame* target) {
+  sws_scale(context, source->data, source->linesize, 0, source->height, target->data, target->linesize);
+}
+
+}  // namespace
+
+// A change of format at one size. libyuv's names count bytes from the low end of a
+// little-endian word: its RGB24 is FFmpeg's BGR24 and its ARGB is FFmpeg's BGRA.
+class PictureConverter::SameSize {
+ public:
+  SameSize(AVPixelFormat from, AVPixelFormat to, int width, int height) {
+    if (from == to)
+      kind_ = Kind::Copy;
+    else if (from == AV_PIX_FMT_BGR24 && to == Planar)
+      kind_ = Kind::BgrToPlanar;
+    else if (from == AV_PIX_FMT_BGRA && to == Planar)
+      kind_ = Kind::BgraToPlanar;
+    else if (from == Planar && to == AV_PIX_FMT_BGR24)
+      kind_ = Kind::PlanarToBgr;
+    else if (from == Planar && to == AV_PIX_FMT_BGRA)
+      kind_ = Kind::PlanarToBgra;
+    else
+      swscale_ = Swscale({from, width, height}, {to, width, height});
+  }
+  ~SameSize() { sws_freeContext(swscale_); }
+  SameSize(const SameSize&) = delete;
+  SameSize& operator=(const SameSize&) = delete;
+
+  bool Valid() const { return kind_ != Kind::Swscale || swscale_; }
+
+  void Run(const AVFrame* s, AVFrame* t) const {
+    const int w = s->width, h = s->height;
+    switch (kind_) {
+      case Kind::Copy:
+        av_image_copy(t->data, t->linesize, const_cast<const uint8_t**>(s->data), s->linesize,
+                      static_cast<AVPixelFormat>(s->format), w, h);
+        return;
+      case Kind::BgrToPlanar:
+        libyuv::RGB24ToI420(s->data[0], s->linesize[0], t->data[0], t->linesize[0], t->data[1], t->linesize[1],
+                            t->data[2], t->linesize[2], w, h);
+        return;
+      case Kind::BgraToPlanar:
+        libyuv::ARGBToI420(s->data[0], s->linesize[0], t->data[0], t->linesize[0], t->data[1], t->linesize[1],
+                           t->data[2], t->linesize[2], w, h);
+        return;
+      case Kind::PlanarToBgr:
+        libyuv::I420ToRGB24(s->data[0], s->linesize[0], s->data[1], s->linesize[1], s->data[2], s->linesize[2],
+                            t->data[0], t->linesize[0], w, h);
+        return;
+      case Kind::PlanarToBgra:
+        libyuv::I420ToARGB(s->data[0], s->linesize[0], s->data[1], s->linesize[1], s->data[2], s->linesize[2],
+                           t->data[0], t->linesize[0], w, h);
+        return;
+      case Kind::Swscale:
+        RunSwscale(swscale_, s, t);
+        return;
+    }
+  }
+
+ private:
+  enum class Kind { Copy, BgrToPlanar, BgraToPlanar, PlanarToBgr, PlanarToBgra, Swscale };
+  Kind kind_ = Kind::Swscale;
+  SwsContext* swscale_ = nullptr;
+};
+
+// What one pair of shapes needs: a direct change of format when the sizes agree; otherwise the
+// source in planar YUV 4:2:0, resized there, then brought to the target's format.
+struct PictureConverter::Path {
+  Shape from, to;
+  std::optional<SameSize> direct, toPlanar, fromPlanar;
+  SwsContext* resize = nullptr;
+  AVFrame* sourcePlanar = nullptr;
+  AVFrame* targetPlanar = nullptr;
+
+  Path(Shape source, Shape target) : from(source), to(target) {
+    if (from.width == to.width && from.height == to.height) {
+      direct.emplace(from.format, to.format, to.width, to.height);
+      return;
+    }
+    const Shape small{Planar, from.width, from.height}, big{Planar, to.width, to.height};
+    if (from.format != Planar) {
+      toPlanar.emplace(from.format, Planar, from.width, from.height);
+      sourcePlanar = AllocatePicture(small.format, small.width, small.height);
+    }
+    if (to.format != Planar) {
+      fromPlanar.emplace(Planar, to.format, to.width, to.height);
+      targetPlanar = AllocatePicture(big.format, big.width, big.height);
+    }
+    resize = Swscale(small, big);
+  }
+  ~Path() {
+    sws_freeContext(resize);
+    av_frame_free(&sourcePlanar);
+    av_frame_free(&targetPlanar);
+  }
+
+  bool Valid() const {
+    if (direct) return direct->Valid();
+    return resize && (!toPlanar || (toPlanar->Valid() && sourcePlanar)) &&
+           (!fromPlanar || (fromPlanar->Valid() && targetPlanar));
+  }
+
+  void Run(const AVFrame* source, AVFrame* target) const {
+    if (direct) return direct->Run(source, target);
+    const AVFrame* small = source;
+    if (toPlanar) {
+      toPlanar->Run(source, sourcePlanar);
+      small = sourcePlanar;
+    }
+    AVFrame* big = fromPlanar ? targetPlanar : target;
+    RunSwscale(resize, small, big);
+    if (fromPlanar) fromPlanar->Run(big, target);
+  }
+};
+
+PictureConverter::PictureConverter() = default;
+PictureConverter::~PictureConverter() = default;
+
+bool PictureConverter::Convert(const AVFrame* source, AVFrame* target) {
+  const Shape from = ShapeOf(source), to = ShapeOf(target);
+  if (!path_ || path_->from != from || path_->to != to) {
+    path_ = std::make_unique<Path>(from, to);
+    if (!path_->Valid()) {
+      path_.reset();
+      return false;
+    }
+  }
+  path_->Run(source, target);
+  return true;
+}

@@ -1,0 +1,53 @@
+#include "util/overlay_spans.h"
+
+#include "util/recently_used.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+template <int Bytes>
+PackedColor LoadColor(const uchar* p) {
+  if constexpr (Bytes == 4) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v & 0xFFFFFF;
+  } else {
+    return PackedColor(p[0]) | PackedColor(p[1]) << 8 | PackedColor(p[2]) << 16;
+  }
+}
+
+template <int Bytes>
+void FindRowSpans(const uchar* row, int width, PackedColor transparent, std::vector<OpaqueSpan>& spans) {
+  int x = 0;
+  while (x < width) {
+    while (x < width && LoadColor<Bytes>(row + x * Bytes) == transparent) ++x;
+    const int start = x;
+    while (x < width && LoadColor<Bytes>(row + x * Bytes) != transparent) ++x;
+    if (x > start) spans.push_back({start, x - start});
+  }
+}
+
+// A photo frame and a watermark per running session, with room to spare.
+constexpr std::size_t CachedPictures = 8;
+
+}  // namespace
+
+OpaqueSpans::OpaqueSpans(const QImage& overlay, PackedColor transparent) {
+  rowStarts_.reserve(std::size_t(overlay.height()) + 1);
+  const bool packed = overlay.format() == QImage::Format_BGR888;
+  for (int y = 0; y < overlay.height(); ++y) {
+    rowStarts_.push_back(spans_.size());
+    if (packed)
+      FindRowSpans<3>(overlay.constScanLine(y), overlay.width(), transparent, spans_);
+    else
+      FindRowSpans<4>(overlay.constScanLine(y), overlay.width(), transparent, spans_);
+  }
+  rowStarts_.push_back(spans_.size());
+}
+
+std::shared_ptr<const OpaqueSpans> CachedOpaqueSpans(const QImage& overlay, PackedColor transparent) {
+  static RecentlyUsed<std::pair<qint64, PackedColor>, OpaqueSpans> recent(CachedPictures);
+  return recent.Get({overlay.cacheKey(), transparent}, [&] { return OpaqueSpans(overlay, transparent); });
+}
