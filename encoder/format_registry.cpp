@@ -20,7 +20,8 @@ struct Registry {
 };
 
 Registry& TheRegistry() {
-  static Registry registry;
+  // Never destroyed: tasks may still end while the process runs its exit handlers.
+  static Registry& registry = *new Registry;
   return registry;
 }
 

@@ -48,6 +48,7 @@ OpaqueSpans::OpaqueSpans(const QImage& overlay, PackedColor transparent) {
 }
 
 std::shared_ptr<const OpaqueSpans> CachedOpaqueSpans(const QImage& overlay, PackedColor transparent) {
-  static RecentlyUsed<std::pair<qint64, PackedColor>, OpaqueSpans> recent(CachedPictures);
+  // Never destroyed: a session's hook may still draw while the process runs its exit handlers.
+  static auto& recent = *new RecentlyUsed<std::pair<qint64, PackedColor>, OpaqueSpans>(CachedPictures);
   return recent.Get({overlay.cacheKey(), transparent}, [&] { return OpaqueSpans(overlay, transparent); });
 }

@@ -67,7 +67,8 @@ void BlendRow(const QRgb* src, uchar* dst, int count) {
 
 std::shared_ptr<const RenderedText> CachedRenderedText(const QFont& font, int color, const QString& text,
                                                        QSize frameResolution) {
-  static RecentlyUsed<TextKey, RenderedText> recent(CachedTexts);
+  // Never destroyed: a session's hook may still draw while the process runs its exit handlers.
+  static auto& recent = *new RecentlyUsed<TextKey, RenderedText>(CachedTexts);
   return recent.Get({font, color, text, frameResolution}, [&] { return Render(font, color, text, frameResolution); });
 }
 
