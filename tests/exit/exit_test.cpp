@@ -2,6 +2,8 @@
 // recording and save the settings as closing the window does; kill -9 leaves a file that plays
 // for most of its length, which the next start repairs into a complete one. The program runs
 // in a child process with the test devices; files are checked with the ffmpeg tools.
+#include "tests/decode_errors.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -51,13 +53,6 @@ Probed ProbeFile(const QString& file) {
                           kFrameRate;
   probed.hasSound = ProbeOutput({"-show_entries", "stream=codec_type", file}).contains("audio");
   return probed;
-}
-
-QString DecodeErrors(const QString& file) {
-  QProcess decode;
-  decode.start("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"});
-  decode.waitForFinished(120'000);
-  return QString::fromUtf8(decode.readAllStandardError()).trimmed();
 }
 
 // The four-letter types of an mp4 file's top-level boxes.

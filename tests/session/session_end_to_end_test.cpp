@@ -7,6 +7,7 @@
 #include "app/radio_group.h"
 #include "app/button_edit.h"
 #include "app/settings_file.h"
+#include "tests/decode_errors.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -72,14 +73,6 @@ std::vector<ProbedStream> Probe(const QString& file, double* formatDuration) {
                        fields["nb_read_frames"].toString().toLongLong()});
   }
   return streams;
-}
-
-// What decoding the whole file complains about; empty for a complete, clean file.
-QString DecodeErrors(const QString& file) {
-  QProcess decode;
-  decode.start("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"});
-  decode.waitForFinished(120'000);
-  return QString::fromUtf8(decode.readAllStandardError()).trimmed();
 }
 
 QImage DecodedFrameAt(const QString& file, double seconds, const QString& picture) {
