@@ -68,30 +68,39 @@ bool DecodeFile(const std::filesystem::path& file, Demuxer& demuxer, OnFrame onF
   return true;
 }
 
-// Follows the quiet stretches of a decoded sound's first channel.
+// Follows the quiet stretches of a decoded sound's first channel once the sound has begun. A
+// recording whose sound starts a little after its picture opens with silence, and the AAC coder
+// spreads the onset of the tone into it as a short blip (pre-echo); the quiet between that blip
+// and the tone is not a gap, so the sound counts as begun only after 10 ms of steady sound.
 class GapFinder {
  public:
   void Add(const AVFrame* frame) {
     const auto format = static_cast<AVSampleFormat>(frame->format);
     if (format != AV_SAMPLE_FMT_FLTP && format != AV_SAMPLE_FMT_FLT) return;
+    rate_ = frame->sample_rate;
     const int step = format == AV_SAMPLE_FMT_FLT ? frame->ch_layout.nb_channels : 1;
     const auto* samples = reinterpret_cast<const float*>(frame->extended_data[0]);
     for (int i = 0; i < frame->nb_samples; ++i) {
-      if (std::fabs(samples[i * step]) >= kQuiet) {
-        if (heard_) longest_ = std::max(longest_, quiet_);
-        heard_ = true;
-        quiet_ = 0;
-      } else {
+      if (std::fabs(samples[i * step]) < kQuiet) {
         ++quiet_;
+        continue;
       }
+      if (begun_) {
+        longest_ = std::max(longest_, quiet_);
+      } else {
+        if (quiet_ > kZeroCrossing) steady_ = 0;
+        begun_ = ++steady_ >= rate_ / 100;
+      }
+      quiet_ = 0;
     }
-    rate_ = frame->sample_rate;
   }
   double LongestSeconds() const { return rate_ ? static_cast<double>(longest_) / rate_ : 0; }
 
  private:
   static constexpr float kQuiet = 0.01f;
-  bool heard_ = false;
+  static constexpr int64_t kZeroCrossing = 4;  // quiet samples a steady tone passes through
+  bool begun_ = false;
+  int64_t steady_ = 0;
   int64_t quiet_ = 0;
   int64_t longest_ = 0;
   int rate_ = 0;
