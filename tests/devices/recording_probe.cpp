@@ -37,6 +37,34 @@ double PlaneDifference(const AVFrame* a, const std::vector<uint8_t>& previous) {
   return sum / (static_cast<double>(a->width) * a->height);
 }
 
+// The frequency of a tone from its zero crossings, measured over the stretch where the tone is.
+// A crossing counts only when the sound swings past a small level on the other side, so the
+// coder's noise around zero in silent stretches (a late start, a lost device) adds none.
+class ToneCrossings {
+ public:
+  void Add(double sample, int64_t index) {
+    const int side = sample > kLevel ? 1 : sample < -kLevel ? -1 : 0;
+    if (side == 0 || side == side_) return;
+    if (side_ != 0) {
+      if (count_ == 0) first_ = index;
+      last_ = index;
+      ++count_;
+    }
+    side_ = side;
+  }
+  double Frequency(int rate) const {
+    if (count_ < 2 || rate <= 0) return 0;
+    return static_cast<double>(count_ - 1) / 2 / (static_cast<double>(last_ - first_) / rate);
+  }
+
+ private:
+  static constexpr double kLevel = 0.02;
+  int side_ = 0;
+  int64_t count_ = 0;
+  int64_t first_ = 0;
+  int64_t last_ = 0;
+};
+
 }  // namespace
 
 std::optional<RecordingContents> ProbeRecording(const std::filesystem::path& file) {
@@ -59,8 +87,8 @@ std::optional<RecordingContents> ProbeRecording(const std::filesystem::path& fil
 
   std::vector<uint8_t> previousPlane;
   double sumSquares = 0;
-  int64_t samples = 0, crossings = 0;
-  double previousSample = 0;
+  int64_t samples = 0;
+  ToneCrossings crossings;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   auto drain = [&](AVCodecContext* decoder) {
@@ -83,8 +111,7 @@ std::optional<RecordingContents> ProbeRecording(const std::filesystem::path& fil
           const double sample = FirstChannelSample(frame, i);
           contents.audioSamples.push_back(static_cast<float>(sample));
           sumSquares += sample * sample;
-          if (samples > 0 && (sample >= 0) != (previousSample >= 0)) ++crossings;
-          previousSample = sample;
+          crossings.Add(sample, samples);
         }
         contents.audioSeconds += static_cast<double>(frame->nb_samples) / frame->sample_rate;
         contents.audioRate = frame->sample_rate;
@@ -107,7 +134,7 @@ std::optional<RecordingContents> ProbeRecording(const std::filesystem::path& fil
   }
   if (samples > 0) {
     contents.audioRms = std::sqrt(sumSquares / static_cast<double>(samples));
-    contents.audioFrequency = static_cast<double>(crossings) / 2 / contents.audioSeconds;
+    contents.audioFrequency = crossings.Frequency(contents.audioRate);
   }
   av_frame_free(&frame);
   av_packet_free(&packet);

@@ -12,7 +12,7 @@ struct RecordingContents {
   int changedFrames = 0;       // frames whose picture differs visibly from the one before
   double audioSeconds = 0;     // decoded sound
   double audioRms = 0;         // of the first channel, full scale 1.0
-  double audioFrequency = 0;   // from the zero crossings of the first channel, in Hz
+  double audioFrequency = 0;   // from the zero crossings of the first channel where it sounds, in Hz
   bool decodeErrors = false;
   std::vector<float> audioSamples;  // the first channel, decoded
   int audioRate = 0;
