@@ -71,7 +71,8 @@ bool DecodeFile(const std::filesystem::path& file, Demuxer& demuxer, OnFrame onF
 // Follows the quiet stretches of a decoded sound's first channel once the sound has begun. A
 // recording whose sound starts a little after its picture opens with silence, and the AAC coder
 // spreads the onset of the tone into it as a short blip (pre-echo); the quiet between that blip
-// and the tone is not a gap, so the sound counts as begun only after 10 ms of steady sound.
+// and the tone is not a gap, so the sound counts as begun only after 50 ms of steady sound,
+// longer than the coder's window.
 class GapFinder {
  public:
   void Add(const AVFrame* frame) {
@@ -89,7 +90,7 @@ class GapFinder {
         longest_ = std::max(longest_, quiet_);
       } else {
         if (quiet_ > kZeroCrossing) steady_ = 0;
-        begun_ = ++steady_ >= rate_ / 100;
+        begun_ = ++steady_ >= rate_ / 20;
       }
       quiet_ = 0;
     }
