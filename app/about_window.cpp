@@ -1,6 +1,7 @@
 #include "app/about_window.h"
 
 #include "app/window_fonts.h"
+#include "app/window_services.h"
 #include "util/file_helpers.h"
 
 #include <QDesktopServices>
@@ -14,11 +15,6 @@
 #include <QScreen>
 
 namespace {
-
-UrlOpener& Opener() {
-  static UrlOpener opener;
-  return opener;
-}
 
 // The product logo: a lens ring beside the product name.
 QPixmap DrawLogo(QSize size) {
@@ -53,8 +49,6 @@ QUrl MakerPageUrl() {
   return QUrl::fromLocalFile(
       QDir::cleanPath(GetFileFolder(ExecutablePath()) + QStringLiteral(VEXLO_PROJECT_PAGE)));
 }
-
-void SetUrlOpener(UrlOpener opener) { Opener() = std::move(opener); }
 
 Tf_about::Tf_about(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -130,8 +124,9 @@ bool Tf_about::eventFilter(QObject* watched, QEvent* event) {
 
 void Tf_about::LinkClick() {
   // Whether a browser could be started is not reported.
-  if (Opener()) {
-    Opener()(MakerPageUrl());
+  const WindowServices& services = WindowServicesInUse();
+  if (services.OpenUrl) {
+    services.OpenUrl(MakerPageUrl());
   } else {
     QDesktopServices::openUrl(MakerPageUrl());
   }

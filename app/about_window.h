@@ -6,18 +6,12 @@
 #include <QDialog>
 #include <QUrl>
 
-#include <functional>
-
 class QLabel;
 class QPushButton;
 
 // The project's page as a local file, found from the program's own folder, so it holds for the
 // build folder and for any install prefix.
 QUrl MakerPageUrl();
-
-// How the page is opened; tests put a recorder here. An empty opener restores the desktop's.
-using UrlOpener = std::function<void(const QUrl&)>;
-void SetUrlOpener(UrlOpener opener);
 
 class Tf_about : public QDialog {
   Q_OBJECT

@@ -7,6 +7,7 @@
 #include "audio/recording_source.h"
 #include "deploy/ffmpegdll.h"
 #include "devices/device_listing.h"
+#include "platform/platform_services.h"
 #include "util/errors.h"
 #include "util/file_helpers.h"
 
@@ -187,7 +188,7 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, bool record
   }
 
   const std::optional<SessionInput> sound =
-      BuildSoundInput(session.SoundChoice, AudioSystemVersion(), FindMicrophoneIndex);
+      BuildSoundInput(session.SoundChoice, Platform().AudioSystemVersion(), FindMicrophoneIndex);
   if (sound) {
     InitInputOptions(&inputOptions);
     inputOptions.Options = sound->Options;

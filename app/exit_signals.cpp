@@ -90,9 +90,11 @@ void ExitSignals::OnSignalByte() {
   notifier_->setEnabled(false);
   // Nobody may be there to click a message box (a shutdown, a logout): from here on they go to
   // the log, and a close that still hangs is cut short.
-  SetMessageBoxHandler([](const MessageBoxRequest& request) {
+  servicesWithoutBoxes_ = WindowServicesInUse();
+  servicesWithoutBoxes_.ShowMessageBox = [](const MessageBoxRequest& request) {
     std::fprintf(stderr, "Vexlo: %s\n", qPrintable(request.text.simplified()));
-  });
+  };
+  boxesToTheLog_.emplace(servicesWithoutBoxes_);
   alarm(kDeadlineSeconds);
   QCoreApplication::exit(0);
 }

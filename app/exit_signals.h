@@ -10,8 +10,11 @@
 // X server breaks, and no widget may be touched nor event served from then on. What closing
 // does without the window system is then run from the exit handlers, on the window's thread.
 
+#include "app/window_services.h"
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -30,4 +33,7 @@ class ExitSignals {
   void OnSignalByte();
 
   std::unique_ptr<QSocketNotifier> notifier_;
+  // After a signal, in place of the window services that were installed.
+  WindowServices servicesWithoutBoxes_;
+  std::optional<ScopedWindowServices> boxesToTheLog_;
 };

@@ -1,15 +1,11 @@
 #include "app/message_box.h"
 
+#include "app/window_services.h"
 #include "util/errors.h"
 
 #include <QMessageBox>
 
 namespace {
-
-MessageBoxHandler& Handler() {
-  static MessageBoxHandler handler;
-  return handler;
-}
 
 // Texts carry Windows line ends ("\r\n", or a lone "\r"); a Qt label breaks only on "\n".
 QString WithLineBreaks(QString text) {
@@ -29,8 +25,9 @@ void ShowRealBox(const MessageBoxRequest& request) {
 
 void ShowMessageBox(QWidget* owner, const QString& text, const QString& title, bool topmost) {
   const MessageBoxRequest request{owner, text, title, topmost};
-  if (Handler()) {
-    Handler()(request);
+  const WindowServices& services = WindowServicesInUse();
+  if (services.ShowMessageBox) {
+    services.ShowMessageBox(request);
   } else {
     ShowRealBox(request);
   }
@@ -40,5 +37,3 @@ void ShowErrorBox(QWidget* owner, const std::exception& error) {
   const auto* ours = dynamic_cast<const VexloError*>(&error);
   ShowMessageBox(owner, ours ? ours->message() : QString::fromUtf8(error.what()), QStringLiteral("Quillon"));
 }
-
-void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }

@@ -1,11 +1,10 @@
 #pragma once
-// The program's message boxes: owned by a window, one OK button. Tests replace the box with a
-// handler of their own so that nothing waits for a click.
+// The program's message boxes: owned by a window, one OK button. A test answers them through
+// its window services (window_services.h) so that nothing waits for a click.
 
 #include <QString>
 
 #include <exception>
-#include <functional>
 
 class QWidget;
 
@@ -15,8 +14,6 @@ struct MessageBoxRequest {
   QString title;
   bool topmost = false;  // kept above every other window
 };
-
-using MessageBoxHandler = std::function<void(const MessageBoxRequest&)>;
 
 // Shows `text` with the title "提示" unless another is given, and returns once it is closed.
 void ShowMessageBox(QWidget* owner, const QString& text, const QString& title = QStringLiteral("提示"),
@@ -35,6 +32,3 @@ void ReportingErrors(QWidget* owner, Work&& work) {
     ShowErrorBox(owner, error);
   }
 }
-
-// Replaces the real box for this process; an empty handler brings the real box back.
-void SetMessageBoxHandler(MessageBoxHandler handler);

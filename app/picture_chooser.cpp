@@ -1,13 +1,10 @@
 #include "app/picture_chooser.h"
 
+#include "app/window_services.h"
+
 #include <QFileDialog>
 
 namespace {
-
-PictureChooser& Replacement() {
-  static PictureChooser chooser;
-  return chooser;
-}
 
 std::optional<QString> RunDialog(QWidget* owner) {
   QFileDialog dialog(owner);
@@ -27,7 +24,6 @@ std::optional<QString> RunDialog(QWidget* owner) {
 }  // namespace
 
 std::optional<QString> ChoosePictureFile(QWidget* owner) {
-  return Replacement() ? Replacement()(owner) : RunDialog(owner);
+  const WindowServices& services = WindowServicesInUse();
+  return services.ChoosePicture ? services.ChoosePicture(owner) : RunDialog(owner);
 }
-
-void SetPictureChooser(PictureChooser chooser) { Replacement() = std::move(chooser); }

@@ -1,20 +1,12 @@
 #include "app/settings_file.h"
 
+#include "app/window_services.h"
 #include "util/file_helpers.h"
 
-namespace {
-
-QString& ChosenFolder() {
-  static QString folder;
-  return folder;
-}
-
-}  // namespace
-
-QString SettingsFolder() { return ChosenFolder().isEmpty() ? AppFolder() : ChosenFolder(); }
-
-void SetSettingsFolder(const QString& folder) {
-  ChosenFolder() = folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+QString SettingsFolder() {
+  const QString& chosen = WindowServicesInUse().SettingsFolder;
+  if (chosen.isEmpty()) return AppFolder();
+  return chosen.endsWith(QLatin1Char('/')) ? chosen : chosen + QLatin1Char('/');
 }
 
 QString SettingsFilePath() { return SettingsFolder() + QStringLiteral("Vexlo.ini"); }

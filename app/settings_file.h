@@ -5,8 +5,8 @@
 
 #include <QString>
 
-// AppFolder() unless another folder was chosen (tests keep everything in a temporary folder).
+// The window services' folder, ending in "/", else AppFolder() (tests keep everything in a
+// temporary folder).
 QString SettingsFolder();
-void SetSettingsFolder(const QString& folder);  // empty = AppFolder() again
 // SettingsFolder() + "Vexlo.ini".
 QString SettingsFilePath();

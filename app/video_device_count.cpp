@@ -1,5 +1,5 @@
 #include "app/video_device_count.h"
 
-#include "platform/device_catalog.h"
+#include "platform/platform_services.h"
 
-int CountVideoInputDevices() { return static_cast<int>(CurrentDeviceCatalog().Video.size()); }
+int CountVideoInputDevices() { return static_cast<int>(Platform().Devices().Video.size()); }

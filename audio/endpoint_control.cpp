@@ -2,10 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "audio/name_words.h"
-#include "audio/window_hooks.h"
+#include "platform/platform_services.h"
 
 namespace {
 
@@ -18,12 +20,18 @@ constexpr PartNames kSpeakerPathMutePart{"静音", "Mute"};
 constexpr double kSpeakerFloorPercent = 60;
 constexpr double kSpeakerRaisedPercent = 80;
 
+// The developer's debug switch: a text is shown only while "qotest.txt" is in the current folder.
+void ShowDebugMessage(const std::string& text) {
+  std::error_code error;
+  if (std::filesystem::exists("qotest.txt", error)) Platform().ShowDebugMessage(text);
+}
+
 EDataFlow FlowOfKind(int kind) { return kind == kEndpointSpeaker ? eRender : eCapture; }
 
 bool SetEndpointVolume(int kind, double value, bool inPercent) {
   auto endpoint = FindEndpoint(FlowOfKind(kind), kind);
   if (!endpoint) return false;
-  std::shared_ptr<EndpointSystem> system = SystemEndpoints();
+  std::shared_ptr<EndpointSystem> system = Platform().Endpoints();
   if (inPercent) {
     system->SetMasterVolumeLevelScalar(endpoint->Id, static_cast<float>(value / 100.0));
   } else {
@@ -35,7 +43,7 @@ bool SetEndpointVolume(int kind, double value, bool inPercent) {
 bool SetEndpointMute(int kind, bool mute) {
   auto endpoint = FindEndpoint(FlowOfKind(kind), kind);
   if (!endpoint) return false;
-  SystemEndpoints()->SetMute(endpoint->Id, mute);
+  Platform().Endpoints()->SetMute(endpoint->Id, mute);
   return true;
 }
 
@@ -68,7 +76,7 @@ std::optional<AudioEndpoint> DefaultOf(const std::vector<AudioEndpoint>& endpoin
 std::optional<AudioEndpoint> SystemReading(EDataFlow flow, int kind, const std::vector<AudioEndpoint>& endpoints) {
   if (kind == kEndpointSpeaker && flow == eRender) return DefaultOf(endpoints);
   if (kind != kEndpointStereoMix || flow != eCapture) return std::nullopt;
-  const auto outputs = SystemEndpoints()->ActiveEndpoints(eRender);
+  const auto outputs = Platform().Endpoints()->ActiveEndpoints(eRender);
   const auto output = outputs ? DefaultOf(*outputs) : std::nullopt;
   if (!output) return std::nullopt;
   for (const AudioEndpoint& endpoint : endpoints) {
@@ -94,7 +102,7 @@ bool EndpointNameMatches(int kind, const std::string& name) {
 }
 
 std::optional<AudioEndpoint> FindEndpoint(EDataFlow flow, int kind) {
-  auto endpoints = SystemEndpoints()->ActiveEndpoints(flow);
+  auto endpoints = Platform().Endpoints()->ActiveEndpoints(flow);
   if (!endpoints) return std::nullopt;
   if (auto reading = SystemReading(flow, kind, *endpoints)) return reading;
   for (const AudioEndpoint& endpoint : *endpoints) {
@@ -106,7 +114,7 @@ std::optional<AudioEndpoint> FindEndpoint(EDataFlow flow, int kind) {
 std::shared_ptr<TopologyPart> FindTopologyPart(EDataFlow flow, int kind, const std::string& partName) {
   auto endpoint = FindEndpoint(flow, kind);
   if (!endpoint) return nullptr;
-  std::shared_ptr<TopologyPart> connected = SystemEndpoints()->ConnectedPart(endpoint->Id);
+  std::shared_ptr<TopologyPart> connected = Platform().Endpoints()->ConnectedPart(endpoint->Id);
   if (!connected) return nullptr;
   return FindPartByName(flow, connected, partName);
 }
@@ -138,7 +146,7 @@ std::shared_ptr<TopologyPart> GetPartMute(EDataFlow flow, int kind, const std::s
 std::optional<double> GetSpeakerVolume(bool inPercent) {
   auto endpoint = FindEndpoint(eRender, kEndpointSpeaker);
   if (!endpoint) return std::nullopt;
-  std::shared_ptr<EndpointSystem> system = SystemEndpoints();
+  std::shared_ptr<EndpointSystem> system = Platform().Endpoints();
   if (inPercent) {
     const auto scalar = system->GetMasterVolumeLevelScalar(endpoint->Id);
     // nearbyint rounds halves to the even neighbour.
@@ -164,9 +172,9 @@ bool SetMicrophoneBoost(float levelDb) {
     ShowDebugMessage("err");
     return false;
   }
-  PumpMessages();
+  Platform().PumpMessages();
   const bool set = boost->SetLevel(0, levelDb);
-  PumpMessages();
+  Platform().PumpMessages();
   ShowDebugMessage(set ? "ok-" + DecimalText(levelDb) : "no");
   return set;
 }
@@ -206,7 +214,7 @@ bool SetSpeakerPathMute(bool mute) {
 bool SetDefaultRecordingEndpoint(int kind, DefaultEndpointForm form) {
   auto endpoint = FindEndpoint(eCapture, kind);
   if (!endpoint) return false;
-  return SystemEndpoints()->SetDefaultCaptureEndpoint(endpoint->Id, form);
+  return Platform().Endpoints()->SetDefaultCaptureEndpoint(endpoint->Id, form);
 }
 
 bool SelectDefaultRecordingEndpoint(int kind) {
@@ -220,7 +228,7 @@ void SaveRecordingLevels(SavedLevels& levels) {
   levels.SavedBy = SavedLevels::Path::Endpoint;
   if (const auto percent = GetSpeakerVolume(true)) levels.MasterLevel = static_cast<int>(*percent);
   levels.Endpoints.clear();
-  std::shared_ptr<EndpointSystem> system = SystemEndpoints();
+  std::shared_ptr<EndpointSystem> system = Platform().Endpoints();
   for (int kind : {kEndpointSpeaker, kEndpointMicrophone, kEndpointStereoMix}) {
     const auto endpoint = FindEndpoint(FlowOfKind(kind), kind);
     if (!endpoint) continue;
@@ -232,7 +240,7 @@ void SaveRecordingLevels(SavedLevels& levels) {
 }
 
 bool RestoreRecordingSource(const SavedLevels& levels) {
-  std::shared_ptr<EndpointSystem> system = SystemEndpoints();
+  std::shared_ptr<EndpointSystem> system = Platform().Endpoints();
   // Without a sound server nothing can be put back; the caller keeps the values for later.
   if (!system->ActiveEndpoints(eRender)) return false;
   const auto speaker = FindEndpoint(eRender, kEndpointSpeaker);

@@ -5,6 +5,7 @@
 
 #include "audio/name_words.h"
 #include "audio/saved_levels.h"
+#include "platform/platform_services.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::optional<MixerLine> FirstDestinationOfType(const MixerDevice& mixer, uint32
 // mixer stays open. Every other device is closed again before the next is tried.
 template <typename LineLookup>
 std::optional<OpenedMixerLine> FirstMixerWith(LineLookup lookup) {
-  std::shared_ptr<MixerSystem> mixers = SystemMixers();
+  std::shared_ptr<MixerSystem> mixers = Platform().Mixers();
   const int count = mixers->DeviceCount();
   for (int device = 0; device < count; ++device) {
     std::unique_ptr<MixerDevice> mixer = mixers->Open(device);

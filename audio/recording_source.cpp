@@ -3,7 +3,7 @@
 #include "audio/endpoint_control.h"
 #include "audio/mixer_control.h"
 #include "audio/name_words.h"
-#include "platform/device_catalog.h"
+#include "platform/platform_services.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr int kLastMixerVersion = 5;
 // Runs the form of the path the audio system calls for; nothing escapes to the window.
 void RunOnPath(void (*mixerForm)(), void (*endpointForm)()) {
   try {
-    if (AudioSystemVersion() > kLastMixerVersion) {
+    if (Platform().AudioSystemVersion() > kLastMixerVersion) {
       endpointForm();
     } else {
       mixerForm();
@@ -26,7 +26,7 @@ void RunOnPath(void (*mixerForm)(), void (*endpointForm)()) {
 
 void SaveRecordingLevels(SavedLevels& levels) {
   try {
-    if (AudioSystemVersion() > kLastMixerVersion) {
+    if (Platform().AudioSystemVersion() > kLastMixerVersion) {
       EndpointPath::SaveRecordingLevels(levels);
     } else {
       MixerPath::SaveRecordingLevels(levels);
@@ -54,7 +54,7 @@ bool RestoreRecordingSource(const SavedLevels& levels) {
       case SavedLevels::Path::Mixer: return MixerPath::RestoreRecordingSource(levels);
       case SavedLevels::Path::None: break;
     }
-    return AudioSystemVersion() > kLastMixerVersion ? EndpointPath::RestoreRecordingSource(levels)
+    return Platform().AudioSystemVersion() > kLastMixerVersion ? EndpointPath::RestoreRecordingSource(levels)
                                                     : MixerPath::RestoreRecordingSource(levels);
   } catch (...) {
     return false;
@@ -63,7 +63,7 @@ bool RestoreRecordingSource(const SavedLevels& levels) {
 
 int FindMicrophoneIndex() {
   try {
-    const DeviceCatalog catalog = CurrentDeviceCatalog();
+    const DeviceCatalog catalog = Platform().Devices();
     for (std::size_t position = 0; position < catalog.Audio.size(); ++position) {
       const std::string entry = LowerLatin("audio=" + catalog.Audio[position].Name);
       if (entry.find("麦克风") != std::string::npos || entry.find("microphone") != std::string::npos) {

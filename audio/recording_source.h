@@ -7,7 +7,6 @@
 // All run on the window's thread.
 
 #include "audio/saved_levels.h"
-#include "platform/audio_system_version.h"
 
 // Fills `levels` with what the selections may change; what cannot be read keeps its value.
 void SaveRecordingLevels(SavedLevels& levels);

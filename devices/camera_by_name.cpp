@@ -1,7 +1,7 @@
 #include "devices/camera_by_name.h"
 
 #include "devices/register_devices.h"
-#include "platform/device_catalog.h"
+#include "platform/platform_services.h"
 
 namespace {
 constexpr const char* VideoPrefix = "video=";
@@ -14,7 +14,7 @@ InputRedirect ResolveCameraByName(const std::string& inputName) {
     return camera;
   }
   const std::string friendlyName = inputName.substr(std::char_traits<char>::length(VideoPrefix));
-  const DeviceCatalog catalog = CurrentDeviceCatalog();
+  const DeviceCatalog catalog = Platform().Devices();
   for (size_t index = 0; index < catalog.Video.size(); ++index) {
     const VideoCaptureDevice& device = catalog.Video[index];
     if (friendlyName.empty() || device.CardName != friendlyName) continue;

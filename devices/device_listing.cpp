@@ -1,6 +1,6 @@
 #include "devices/device_listing.h"
 
-#include "platform/device_catalog.h"
+#include "platform/platform_services.h"
 
 #include <string>
 #include <vector>
@@ -21,7 +21,7 @@ std::vector<std::string> FriendlyNames(const DeviceCatalog& catalog, int categor
 
 bool ListDeviceNames(QStringList& list, int category, bool withPrefix) {
   if (category != VideoInputDeviceCategory && category != AudioInputDeviceCategory) return false;
-  const std::vector<std::string> names = FriendlyNames(CurrentDeviceCatalog(), category);
+  const std::vector<std::string> names = FriendlyNames(Platform().Devices(), category);
   if (names.empty()) return false;
   const QString prefix = category == VideoInputDeviceCategory ? "video=" : "audio=";
   for (const std::string& name : names) {

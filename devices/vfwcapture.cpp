@@ -7,6 +7,7 @@
 #include "devices/register_devices.h"
 #include "devices/vfw_capture_window.h"
 #include "devices/vfw_formats.h"
+#include "platform/platform_services.h"
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -41,7 +42,7 @@ std::atomic_ref<uint32_t> BufferedBytes(VfwCaptureContext* record) {
 
 // Name and version as a fixed 81-byte description buffer would hold them.
 bool DriverDescription(int index, std::string* name, std::string* version) {
-  if (!CurrentCaptureDriverSystem().GetDriverDescription(index, name, version)) return false;
+  if (!Platform().CaptureDrivers().GetDriverDescription(index, name, version)) return false;
   name->resize(std::min(name->size(), DescriptionBufferSize - 1));
   version->resize(std::min(version->size(), DescriptionBufferSize - 1));
   return true;
@@ -142,7 +143,7 @@ int vfw_read_header(AVFormatContext* context) {
   const std::string fileName = DeviceInputName(context);
   const int driverIndex = ParseDeviceNumber(fileName).value_or(0);
   for (int attempt = 0; attempt < ConnectAttempts && !window->Driver; ++attempt) {
-    window->Driver = CurrentCaptureDriverSystem().Connect(driverIndex);
+    window->Driver = Platform().CaptureDrivers().Connect(driverIndex);
   }
   if (!window->Driver) {
     LogVfwDrivers(AV_LOG_INFO);

@@ -5,6 +5,7 @@
 #include "devices/device_input_name.h"
 #include "devices/register_devices.h"
 #include "devices/sound_timeline.h"
+#include "platform/platform_services.h"
 #include "platform/wave_in_pause_flag.h"
 
 extern "C" {
@@ -142,7 +143,7 @@ bool AllocateBuffers(WaveCaptureContext* record) {
 }
 
 bool OpenWaveIn(WaveCaptureContext* record) {
-  IWaveInSystem& system = CurrentWaveInSystem();
+  IWaveInSystem& system = Platform().WaveIn();
   if (system.DeviceCount() <= 0) {
     av_log(LogContext(record), AV_LOG_ERROR, "No wave audio recording devices found.\n");
     return false;

@@ -3,9 +3,5 @@
 // PulseAudio-compatible server answers (the endpoint path), 5 when only ALSA sound cards are
 // there (the mixer path), -1 when neither can be read.
 
-#include <optional>
-
-int AudioSystemVersion();
-
-// Tests and the demo fix the answer; nullopt asks the system again.
-void SetAudioSystemVersionOverride(std::optional<int> version);
+// Asks this machine anew on each call.
+int MachineAudioSystemVersion();

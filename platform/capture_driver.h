@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/device_catalog.h"
 
 // Compression codes of the bitmap header: BI_RGB for uncompressed RGB, else a FourCC.
 constexpr uint32_t MakeFourCC(char a, char b, char c, char d) {
@@ -102,8 +105,18 @@ class ICaptureDriverSystem {
   virtual std::unique_ptr<ICaptureDriver> Connect(int index) = 0;
 };
 
-// The drivers the capture device uses: a scripted system when set, else the catalog's drivers
-// (test-pattern driver for the test camera, V4L2 for the others).
-ICaptureDriverSystem& CurrentCaptureDriverSystem();
-// Tests install a scripted system (not owned); nullptr returns to the catalog's drivers.
-void SetCaptureDriverSystem(ICaptureDriverSystem* system);
+class PlatformServices;
+
+// The drivers the catalog of `platform` names: driver N is entry N of its video list, the
+// test-pattern driver for the test camera and V4L2 for the others.
+class CatalogCaptureDriverSystem : public ICaptureDriverSystem {
+ public:
+  explicit CatalogCaptureDriverSystem(PlatformServices& platform) : platform_(platform) {}
+  bool GetDriverDescription(int index, std::string* name, std::string* version) override;
+  std::unique_ptr<ICaptureDriver> Connect(int index) override;
+
+ private:
+  std::optional<VideoCaptureDevice> DeviceAt(int index);
+
+  PlatformServices& platform_;
+};

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 
 #include "platform/linux/pulse_endpoints.h"
 
@@ -18,16 +17,6 @@ namespace {
 
 constexpr const char* kTestCameraName = "Vexlo Test Camera";
 constexpr const char* kTestMicrophoneName = "Vexlo Test Microphone";
-
-std::mutex& ScriptMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::optional<DeviceCatalog>& Script() {
-  static std::optional<DeviceCatalog> script;
-  return script;
-}
 
 // "/dev/videoN" nodes ordered by N (video2 before video10).
 std::vector<std::pair<int, std::string>> VideoNodes() {
@@ -135,20 +124,11 @@ bool TestCameraEnabled() { return TestDevicesValueIs("camera"); }
 
 bool TestMicrophoneEnabled() { return TestDevicesValueIs("microphone"); }
 
-DeviceCatalog CurrentDeviceCatalog() {
-  {
-    const std::lock_guard lock(ScriptMutex());
-    if (Script()) return *Script();
-  }
+DeviceCatalog MachineDeviceCatalog() {
   DeviceCatalog catalog;
   if (TestCameraEnabled()) catalog.Video.push_back({kTestCameraName, "", true});
   if (TestMicrophoneEnabled()) catalog.Audio.push_back({kTestMicrophoneName, "", true, {}});
   for (auto& device : RealVideoDevices()) catalog.Video.push_back(std::move(device));
   for (auto& device : RealAudioDevices()) catalog.Audio.push_back(std::move(device));
   return catalog;
-}
-
-void SetScriptedDeviceCatalog(std::optional<DeviceCatalog> catalog) {
-  const std::lock_guard lock(ScriptMutex());
-  Script() = std::move(catalog);
 }

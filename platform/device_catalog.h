@@ -3,7 +3,6 @@
 // DirectShow-style listing and the capture drivers enumerate, the audio list is the wave-in
 // device order (position N is wave-in device N).
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,11 +35,8 @@ bool TestMicrophoneEnabled();
 // with the playback (the default output's monitor).
 inline constexpr const char* kMicrophoneAndPlaybackName = "Microphone + Stereo Mix";
 
-// The current catalog: the scripted one when set, else the test devices (when enabled, first)
-// followed by the real V4L2 capture nodes and the sound inputs. When a sound server answers,
+// What this machine offers: the test devices (when enabled, first) followed by the real V4L2
+// capture nodes and the sound inputs. When a sound server answers,
 // the sound inputs are its own: first the microphone mixed with the playback, then its sources
 // in its order (the cards behind it are busy). Otherwise they are the ALSA cards' capture devices.
-DeviceCatalog CurrentDeviceCatalog();
-
-// Tests replace what the machine offers with a scripted catalog; nullopt returns to the real one.
-void SetScriptedDeviceCatalog(std::optional<DeviceCatalog> catalog);
+DeviceCatalog MachineDeviceCatalog();

@@ -67,8 +67,3 @@ class EndpointSystem {
   // The Id of the default capture endpoint; nullopt when it cannot be read.
   virtual std::optional<std::string> DefaultCaptureEndpoint() = 0;
 };
-
-// The endpoints the audio path uses: the PulseAudio server unless a test or the demo set another.
-std::shared_ptr<EndpointSystem> SystemEndpoints();
-// nullptr returns to the PulseAudio server.
-void SetSystemEndpoints(std::shared_ptr<EndpointSystem> endpoints);

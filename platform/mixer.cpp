@@ -1,18 +1,5 @@
 #include "platform/mixer.h"
 
-#include "platform/audio_system_backend.h"
-#include "platform/linux/alsa_mixer.h"
-
-namespace {
-
-ReplaceableAudioBackend<MixerSystem, AlsaMixerSystem> systemMixers;
-
-}  // namespace
-
-std::shared_ptr<MixerSystem> SystemMixers() { return systemMixers.Get(); }
-
-void SetSystemMixers(std::shared_ptr<MixerSystem> mixers) { systemMixers.Set(std::move(mixers)); }
-
 std::string MixerName(const std::string& name) {
   const std::size_t limit = MIXER_LONG_NAME_CHARS - 1;  // room for the terminator
   if (name.size() <= limit) return name;

@@ -79,10 +79,5 @@ class MixerSystem {
   virtual std::unique_ptr<MixerDevice> Open(int deviceNumber) = 0;  // nullptr on failure
 };
 
-// The mixers the audio path uses: the ALSA cards unless a test or the demo set another system.
-std::shared_ptr<MixerSystem> SystemMixers();
-// nullptr returns to the ALSA cards.
-void SetSystemMixers(std::shared_ptr<MixerSystem> mixers);
-
 // A name cut to what a mixer name field holds, never splitting a UTF-8 character.
 std::string MixerName(const std::string& name);

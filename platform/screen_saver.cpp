@@ -1,7 +1,5 @@
 #include "platform/screen_saver.h"
 
-#include "platform/linux/dbus_screen_saver.h"
-
 ScreenSaverControl::ScreenSaverControl(std::unique_ptr<IScreenSaverBackend> backend)
     : backend_(std::move(backend)), thread_([this] { Run(); }) {}
 
@@ -56,12 +54,4 @@ void ScreenSaverControl::Run() {
       return;
     }
   }
-}
-
-ScreenSaverControl& CurrentScreenSaverControl() {
-  // Never destroyed: its thread may outlive main(), and the D-Bus connection it uses belongs to
-  // Qt's own global state, which is torn down in an order we do not control.
-  static ScreenSaverControl* const control =
-      new ScreenSaverControl(std::make_unique<DBusScreenSaver>());
-  return *control;
 }

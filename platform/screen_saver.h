@@ -41,6 +41,3 @@ class ScreenSaverControl {
   bool stopping_ = false;
   std::thread thread_;
 };
-
-// The process-wide control over the session's D-Bus screen saver (nothing when there is none).
-ScreenSaverControl& CurrentScreenSaverControl();

@@ -1,12 +1,11 @@
 #include "platform/wave_in.h"
 
-#include "platform/device_catalog.h"
 #include "platform/linux/alsa_wave_in.h"
 #include "platform/mixed_wave_in.h"
+#include "platform/platform_services.h"
 #include "platform/sim/tone_wave_in.h"
 #include "platform/wave_in_thread.h"
 
-#include <atomic>
 #include <optional>
 
 namespace {
@@ -35,54 +34,16 @@ MMRESULT OpenAlsa(const WaveInTarget& target, const WAVEFORMATEX& format, std::u
 
 // Device -1 is the test microphone when the test microphone is on, else ALSA's default PCM;
 // device N is entry N of the catalog's audio list.
-class CatalogWaveInSystem : public IWaveInSystem {
- public:
-  int DeviceCount() override {
-    const int listed = static_cast<int>(CurrentDeviceCatalog().Audio.size());
-    // Behind a sound server the cards may be hidden while its default PCM still records.
-    if (listed == 0 && AlsaSource::CanCapture(DefaultAlsaPcm)) return 1;
-    return listed;
+std::optional<WaveInTarget> TargetIn(PlatformServices& platform, int deviceId) {
+  if (deviceId == WAVE_MAPPER) {
+    if (TestMicrophoneEnabled()) return WaveInTarget{true, {}, {}};
+    return WaveInTarget{false, DefaultAlsaPcm, {}};
   }
-
-  MMRESULT QueryFormat(int deviceId, const WAVEFORMATEX& format) override {
-    const auto target = Target(deviceId);
-    if (!target) return MMSYSERR_BADDEVICEID;
-    if (target->isTone) return ToneSource::Supports(format) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
-    const MMRESULT first = AlsaSource::QueryFormat(target->pcmName, format);
-    if (first != MMSYSERR_NOERROR || target->mixedPcmName.empty()) return first;
-    return AlsaSource::QueryFormat(target->mixedPcmName, format);
-  }
-
-  MMRESULT Open(int deviceId, const WAVEFORMATEX& format, WaveInCallback callback,
-                std::unique_ptr<IWaveIn>* device) override {
-    const auto target = Target(deviceId);
-    if (!target) return MMSYSERR_BADDEVICEID;
-    std::unique_ptr<WaveInSource> source;
-    if (target->isTone) {
-      if (!ToneSource::Supports(format)) return WAVERR_BADFORMAT;
-      source = std::make_unique<ToneSource>(format);
-    } else {
-      const MMRESULT result = OpenAlsa(*target, format, &source);
-      if (result != MMSYSERR_NOERROR) return result;
-    }
-    *device = std::make_unique<ThreadedWaveIn>(format, std::move(callback), std::move(source));
-    return MMSYSERR_NOERROR;
-  }
-
- private:
-  static std::optional<WaveInTarget> Target(int deviceId) {
-    if (deviceId == WAVE_MAPPER) {
-      if (TestMicrophoneEnabled()) return WaveInTarget{true, {}, {}};
-      return WaveInTarget{false, DefaultAlsaPcm, {}};
-    }
-    const DeviceCatalog catalog = CurrentDeviceCatalog();
-    if (deviceId < 0 || deviceId >= static_cast<int>(catalog.Audio.size())) return std::nullopt;
-    const AudioCaptureDevice& device = catalog.Audio[static_cast<size_t>(deviceId)];
-    return WaveInTarget{device.IsTestDevice, device.AlsaName, device.MixedAlsaName};
-  }
-};
-
-std::atomic<IWaveInSystem*> installedSystem{nullptr};
+  const DeviceCatalog catalog = platform.Devices();
+  if (deviceId < 0 || deviceId >= static_cast<int>(catalog.Audio.size())) return std::nullopt;
+  const AudioCaptureDevice& device = catalog.Audio[static_cast<size_t>(deviceId)];
+  return WaveInTarget{device.IsTestDevice, device.AlsaName, device.MixedAlsaName};
+}
 
 }  // namespace
 
@@ -102,10 +63,34 @@ std::string WaveInErrorText(MMRESULT code) {
   }
 }
 
-IWaveInSystem& CurrentWaveInSystem() {
-  static CatalogWaveInSystem catalogSystem;
-  IWaveInSystem* installed = installedSystem.load();
-  return installed ? *installed : catalogSystem;
+int CatalogWaveInSystem::DeviceCount() {
+  const int listed = static_cast<int>(platform_.Devices().Audio.size());
+  // Behind a sound server the cards may be hidden while its default PCM still records.
+  if (listed == 0 && AlsaSource::CanCapture(DefaultAlsaPcm)) return 1;
+  return listed;
 }
 
-void SetWaveInSystem(IWaveInSystem* system) { installedSystem.store(system); }
+MMRESULT CatalogWaveInSystem::QueryFormat(int deviceId, const WAVEFORMATEX& format) {
+  const auto target = TargetIn(platform_, deviceId);
+  if (!target) return MMSYSERR_BADDEVICEID;
+  if (target->isTone) return ToneSource::Supports(format) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
+  const MMRESULT first = AlsaSource::QueryFormat(target->pcmName, format);
+  if (first != MMSYSERR_NOERROR || target->mixedPcmName.empty()) return first;
+  return AlsaSource::QueryFormat(target->mixedPcmName, format);
+}
+
+MMRESULT CatalogWaveInSystem::Open(int deviceId, const WAVEFORMATEX& format, WaveInCallback callback,
+                                   std::unique_ptr<IWaveIn>* device) {
+  const auto target = TargetIn(platform_, deviceId);
+  if (!target) return MMSYSERR_BADDEVICEID;
+  std::unique_ptr<WaveInSource> source;
+  if (target->isTone) {
+    if (!ToneSource::Supports(format)) return WAVERR_BADFORMAT;
+    source = std::make_unique<ToneSource>(format);
+  } else {
+    const MMRESULT result = OpenAlsa(*target, format, &source);
+    if (result != MMSYSERR_NOERROR) return result;
+  }
+  *device = std::make_unique<ThreadedWaveIn>(format, std::move(callback), std::move(source));
+  return MMSYSERR_NOERROR;
+}

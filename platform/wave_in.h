@@ -81,8 +81,19 @@ class IWaveInSystem {
 // A readable English text for a result code.
 std::string WaveInErrorText(MMRESULT code);
 
-// The wave-in devices the sound capture uses: a scripted system when set, else the catalog's
-// devices (the tone generator for the test microphone, ALSA for the others).
-IWaveInSystem& CurrentWaveInSystem();
-// Tests install a scripted system (not owned); nullptr returns to the catalog's devices.
-void SetWaveInSystem(IWaveInSystem* system);
+class PlatformServices;
+
+// The wave-in devices the catalog of `platform` names: device -1 is the test microphone when
+// it is on, else ALSA's default PCM; device N is entry N of its audio list (the tone generator
+// for the test microphone, ALSA for the others).
+class CatalogWaveInSystem : public IWaveInSystem {
+ public:
+  explicit CatalogWaveInSystem(PlatformServices& platform) : platform_(platform) {}
+  int DeviceCount() override;
+  MMRESULT QueryFormat(int deviceId, const WAVEFORMATEX& format) override;
+  MMRESULT Open(int deviceId, const WAVEFORMATEX& format, WaveInCallback callback,
+                std::unique_ptr<IWaveIn>* device) override;
+
+ private:
+  PlatformServices& platform_;
+};

@@ -1,6 +1,6 @@
 #include "util/file_helpers.h"
 
-#include "platform/screen_saver.h"
+#include "platform/platform_services.h"
 #include "util/errors.h"
 
 #include <QCoreApplication>
@@ -196,4 +196,4 @@ QString GetTempFolder(bool create, const QString& subfolder) {
   return folder;
 }
 
-void AllowScreenSaver(bool allow) { CurrentScreenSaverControl().SetAllowed(allow); }
+void AllowScreenSaver(bool allow) { Platform().ScreenSaver().SetAllowed(allow); }

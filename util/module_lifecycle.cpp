@@ -1,6 +1,6 @@
 #include "util/module_lifecycle.h"
 
-#include "platform/screen_saver.h"
+#include "platform/platform_services.h"
 #include "util/file_helpers.h"
 
 #include <cstdlib>
@@ -29,7 +29,7 @@ void StartFileHelpersModule() {
 void ShutdownFileHelpersModule() {
   try {
     AllowScreenSaver(true);
-    CurrentScreenSaverControl().WaitUntilApplied();
+    Platform().ScreenSaver().WaitUntilApplied();
     if (!TempFolderPath().isEmpty()) DeleteFolder(TempFolderPath(), false, false);
   } catch (const std::exception&) {
     // Nothing at exit is worth a crash.

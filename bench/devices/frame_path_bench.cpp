@@ -35,7 +35,8 @@ void CallbackQueueAndRead(benchmark::State& state) {
   ScriptedCaptureDriverSystem drivers;
   drivers.format.biWidth = Width;
   drivers.format.biHeight = Height;
-  ScopedCaptureDriverSystem installed(&drivers);
+  ScopedSimulatedPlatform platform;
+  platform.UseCaptureDrivers(&drivers);
   DeviceContext device("vfwcapture", "0", {{"framerate", "30"}});
   if (device.ReadHeader() != 0) {
     state.SkipWithError("vfwcapture did not open");

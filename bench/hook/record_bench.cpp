@@ -11,9 +11,9 @@
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/radio_group.h"
-#include "app/settings_file.h"
+#include "app/window_services.h"
 #include "encoder/ffencoder.h"
-#include "platform/capture_driver.h"
+#include "platform/platform_services.h"
 #include "util/pictures.h"
 
 #include <QAction>
@@ -82,7 +82,7 @@ QMap<QString, StreamFigures> ProbeStreams(const QString& file) {
 constexpr int FrameDelay = 33;  // milliseconds, as e_frame holds it
 
 QSize CameraSize() {
-  std::unique_ptr<ICaptureDriver> driver = CurrentCaptureDriverSystem().Connect(0);
+  std::unique_ptr<ICaptureDriver> driver = Platform().CaptureDrivers().Connect(0);
   BITMAPINFOHEADER header;
   if (!driver || !driver->GetVideoFormat(&header, sizeof header)) return {};
   return QSize(header.biWidth, std::abs(header.biHeight));
@@ -224,10 +224,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", loader.LastErrorText().c_str());
     return 1;
   }
-  SetSettingsFolder(home.path());
-  SetMessageBoxHandler([](const MessageBoxRequest& request) {
+  WindowServices services;
+  services.SettingsFolder = home.path();
+  services.ShowMessageBox = [](const MessageBoxRequest& request) {
     std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
-  });
+  };
+  const ScopedWindowServices installed(services);
   const QString markFile = home.filePath("mark.png");
   QImage mark(200, 80, QImage::Format_BGR888);
   mark.fill(QColor(200, 30, 30));

@@ -58,7 +58,7 @@ TEST_F(WindowTest, LicenceAgreementHasItsSections) {
 
 TEST_F(WindowTest, AboutWindowShowsTheProductAndOpensTheLinkWithoutAShell) {
   std::vector<QUrl> opened;
-  SetUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+  services_.OpenUrl = [&](const QUrl& url) { opened.push_back(url); };
   {
     Tf_about about;
     about.show();
@@ -72,7 +72,7 @@ TEST_F(WindowTest, AboutWindowShowsTheProductAndOpensTheLinkWithoutAShell) {
     QTest::mouseClick(about.Label8, Qt::LeftButton);
     QTest::mouseClick(about.Label2, Qt::LeftButton);
   }
-  SetUrlOpener({});
+  services_.OpenUrl = nullptr;
   ASSERT_EQ(opened.size(), 2u) << "the logo and the address open the page, other labels do nothing";
   EXPECT_EQ(opened[0], MakerPageUrl());
   EXPECT_EQ(opened[1], MakerPageUrl());

@@ -27,14 +27,9 @@ void Cancel(QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); }
 // Answers the picture chooser in the user's place, one answer per opening.
 class PictureChoiceTest : public WindowTest {
  protected:
-  void TearDown() override {
-    SetPictureChooser({});
-    WindowTest::TearDown();
-  }
-
   void ChoosePictures(std::vector<std::optional<QString>> answers) {
     answers_ = std::move(answers);
-    SetPictureChooser([this](QWidget* owner) -> std::optional<QString> {
+    services_.ChoosePicture = [this](QWidget* owner) -> std::optional<QString> {
       EXPECT_EQ(owner, windows_.back().get()) << "the chooser belongs to the window";
       if (answers_.empty()) {
         ADD_FAILURE() << "the chooser opened once too often";
@@ -43,7 +38,7 @@ class PictureChoiceTest : public WindowTest {
       std::optional<QString> answer = answers_.front();
       answers_.erase(answers_.begin());
       return answer;
-    });
+    };
   }
 
   std::vector<std::optional<QString>> answers_;

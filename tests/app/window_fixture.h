@@ -1,11 +1,13 @@
 #pragma once
-// A main window over a temporary settings folder, a scripted device list and recorded
-// message boxes.
+// A main window on a simulated machine with a scripted device list, over a temporary settings
+// folder, its message boxes recorded.
 
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/settings_file.h"
+#include "app/window_services.h"
 #include "platform/device_catalog.h"
+#include "tests/simulated_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +25,17 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
-    SetSettingsFolder(folder_.path());
-    SetMessageBoxHandler([this](const MessageBoxRequest& request) { messages_.push_back(request); });
+    services_.SettingsFolder = folder_.path();
+    services_.ShowMessageBox = [this](const MessageBoxRequest& request) { messages_.push_back(request); };
     WithCamera(true);
   }
 
-  void TearDown() override {
-    windows_.clear();
-    SetMessageBoxHandler({});
-    SetSettingsFolder({});
-    SetScriptedDeviceCatalog(std::nullopt);
-  }
+  void TearDown() override { windows_.clear(); }
 
   void WithCamera(bool present) {
     DeviceCatalog catalog;
     if (present) catalog.Video.push_back({"Scripted Camera", "", false});
-    SetScriptedDeviceCatalog(catalog);
+    platform_.SetDevices(catalog);
   }
 
   // Shows a new window and lets its start-up timer run.
@@ -73,5 +70,8 @@ class WindowTest : public ::testing::Test {
 
   QTemporaryDir folder_;
   std::vector<MessageBoxRequest> messages_;
+  ScopedSimulatedPlatform platform_;
+  WindowServices services_;
+  ScopedWindowServices installedServices_{services_};
   std::vector<std::unique_ptr<TF_main>> windows_;
 };

@@ -5,6 +5,7 @@
 #include "audio/mixer_control.h"
 #include "platform/linux/alsa_mixer_layout.h"
 #include "platform/sim/memory_mixer.h"
+#include "tests/simulated_platform.h"
 
 namespace {
 
@@ -141,7 +142,8 @@ TEST(AlsaMixerLayoutTest, TheMixerOperationsDriveTheLaidOutCodec) {
   auto mixers = std::make_shared<MemoryMixerSystem>();
   const AlsaMixerLayout layout = LayOutAlsaElements(kCodecElements);
   const int device = mixers->AddDevice(layout.Model);
-  SetSystemMixers(mixers);
+  ScopedSimulatedPlatform platform;
+  platform.UseMixers(mixers);
   const MixerModelDestination& waveIn = layout.Model.Destinations[1];
   const uint32_t selector = waveIn.Line.Controls.front().Info.ControlID;
 
@@ -153,7 +155,6 @@ TEST(AlsaMixerLayoutTest, TheMixerOperationsDriveTheLaidOutCodec) {
   EXPECT_TRUE(SetMicrophoneBoostSwitch(true));
   EXPECT_TRUE(SetPlaybackVolume(kPlaybackWaveOut, 100));
   EXPECT_EQ(GetPlaybackVolume(kPlaybackWaveOut), 100);
-  SetSystemMixers(nullptr);
 }
 
 TEST(AlsaMixerLayoutTest, SmallMixersGetOnlyTheDestinationsTheyHave) {

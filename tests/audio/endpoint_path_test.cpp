@@ -8,8 +8,8 @@
 #include "audio/endpoint_control.h"
 #include "audio/recording_source.h"
 #include "audio/saved_levels.h"
-#include "audio/window_hooks.h"
 #include "platform/sim/memory_endpoints.h"
+#include "tests/simulated_platform.h"
 
 namespace {
 
@@ -26,16 +26,11 @@ struct SystemOptions {
 class EndpointPathTest : public ::testing::Test {
  protected:
   SavedLevels levels;  // what a save keeps for the restore
+  ScopedSimulatedPlatform platform;
   void SetUp() override {
     levels = SavedLevels{};
-    SetAudioSystemVersionOverride(6);
+    platform.SetAudioSystemVersion(6);
     Build({});
-  }
-  void TearDown() override {
-    SetSystemEndpoints(nullptr);
-    SetAudioSystemVersionOverride(std::nullopt);
-    SetDebugMessageSink(nullptr);
-    SetMessagePump(nullptr);
   }
 
   // Endpoints in an order that puts a decoy ahead of each real one.
@@ -64,7 +59,7 @@ class EndpointPathTest : public ::testing::Test {
     AddMicrophone(kMicrophone, options.BoostPartName);
     if (options.SecondMicrophone) AddMicrophone("Microphone (USB Camera)", "麦克风加强");
     system->DefaultCapture = "none";
-    SetSystemEndpoints(system);
+    platform.UseEndpoints(system);
   }
 
   void AddMicrophone(const char* name, const char* boostName) {
@@ -244,7 +239,7 @@ TEST_F(EndpointPathTest, TheBoostStepReportsThroughTheDebugSwitch) {
     Build({.BoostPartName = row.PartName});
     boosts.front()->SetLevelFails = row.SetFails;
     std::vector<std::string> messages;
-    SetDebugMessageSink([&messages](const std::string& text) { messages.push_back(text); });
+    platform.SetDebugMessageSink([&messages](const std::string& text) { messages.push_back(text); });
     DebugSwitchFolder folder(row.WithSwitch);
     SelectMicrophoneAndPlaybackSource();
     EXPECT_EQ(messages, row.Messages);
@@ -255,7 +250,7 @@ TEST_F(EndpointPathTest, TheBoostStepReportsThroughTheDebugSwitch) {
 TEST_F(EndpointPathTest, TheBoostIsSetBetweenTwoRoundsOfWindowEvents) {
   int pumps = 0;
   float levelSeenAtSecondPump = -1;
-  SetMessagePump([&] {
+  platform.SetMessagePump([&] {
     if (++pumps == 2) levelSeenAtSecondPump = boosts.front()->LevelDb;
   });
   EXPECT_TRUE(SetMicrophoneBoost(10.0f));

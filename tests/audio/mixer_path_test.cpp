@@ -6,25 +6,23 @@
 #include "audio/recording_source.h"
 #include "audio/saved_levels.h"
 #include "memory_mixer_fixture.h"
+#include "tests/simulated_platform.h"
 
 namespace {
 
 class MixerPathTest : public ::testing::Test {
  protected:
   SavedLevels levels;  // what a save keeps for the restore
+  ScopedSimulatedPlatform platform;
   void SetUp() override {
     levels = SavedLevels{};
-    SetAudioSystemVersionOverride(5);
+    platform.SetAudioSystemVersion(5);
     UseCard(std::make_unique<MemorySoundCard>());
-  }
-  void TearDown() override {
-    SetSystemMixers(nullptr);
-    SetAudioSystemVersionOverride(std::nullopt);
   }
 
   void UseCard(std::unique_ptr<MemorySoundCard> newCard) {
     card = std::move(newCard);
-    SetSystemMixers(card->Mixers);
+    platform.UseMixers(card->Mixers);
     // Everything low, muted and pointing elsewhere, so each change a choice makes shows.
     card->Set(card->MasterVolume, 1000);
     card->Set(card->MasterMute, 1);
@@ -230,7 +228,7 @@ TEST_F(MixerPathTest, RestoreWithoutASaveOnlyUnmutes) {
 
 TEST_F(MixerPathTest, WithoutAnyMixerNothingHappensAndNothingIsSaved) {
   levels.MasterLevel = levels.WaveLevel = 123;
-  SetSystemMixers(std::make_shared<MemoryMixerSystem>());
+  platform.UseMixers(std::make_shared<MemoryMixerSystem>());
   SaveRecordingLevels(levels);
   EXPECT_EQ(levels.MasterLevel, -1);
   EXPECT_EQ(levels.WaveLevel, -1);

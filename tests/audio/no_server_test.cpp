@@ -9,7 +9,9 @@
 #include "audio/recording_source.h"
 #include "audio/saved_levels.h"
 #include "platform/linux/alsa_mixer.h"
+#include "platform/linux/machine_platform.h"
 #include "platform/linux/pulse_connection.h"
+#include "tests/simulated_platform.h"
 
 namespace {
 
@@ -21,12 +23,10 @@ class NoServerTest : public ::testing::Test {
     const auto dead = std::filesystem::temp_directory_path() / "vexlo-no-such-pulse-server" / "native";
     setenv("PULSE_SERVER", ("unix:" + dead.string()).c_str(), 1);
     levels = SavedLevels{};
-    SetSystemEndpoints(nullptr);
-    SetSystemMixers(std::make_shared<AlsaMixerSystem>(std::vector<std::string>{"pulse"}));
+    platform.UseEndpoints(MachinePlatform().Endpoints());
+    platform.UseMixers(std::make_shared<AlsaMixerSystem>(std::vector<std::string>{"pulse"}));
   }
   void TearDown() override {
-    SetSystemMixers(nullptr);
-    SetAudioSystemVersionOverride(std::nullopt);
     if (previousServer_) {
       setenv("PULSE_SERVER", previousServer_->c_str(), 1);
     } else {
@@ -34,15 +34,16 @@ class NoServerTest : public ::testing::Test {
     }
   }
 
+  ScopedSimulatedPlatform platform;
   std::optional<std::string> previousServer_;
 };
 
 TEST_F(NoServerTest, EveryOperationDoesNothing) {
   EXPECT_FALSE(PulseServerAnswers());
-  EXPECT_NE(AudioSystemVersion(), 6);
+  EXPECT_NE(MachinePlatform().AudioSystemVersion(), 6);
   for (int version : {6, 5}) {
     SCOPED_TRACE(version);
-    SetAudioSystemVersionOverride(version);
+    platform.SetAudioSystemVersion(version);
     SaveRecordingLevels(levels);
     SelectMicrophoneSource();
     SelectPlaybackSource();
@@ -52,7 +53,7 @@ TEST_F(NoServerTest, EveryOperationDoesNothing) {
     EXPECT_EQ(levels.WaveLevel, -1);
   }
   EXPECT_FALSE(FindEndpoint(eRender, kEndpointSpeaker).has_value());
-  EXPECT_FALSE(SystemEndpoints()->ActiveEndpoints(eCapture).has_value());
+  EXPECT_FALSE(Platform().Endpoints()->ActiveEndpoints(eCapture).has_value());
 }
 
 }  // namespace

@@ -17,8 +17,10 @@
 #include "audio/saved_levels.h"
 #include "audio/sound_journal.h"
 #include "platform/linux/alsa_mixer.h"
+#include "platform/linux/machine_platform.h"
 #include "platform/linux/pulse_connection.h"
 #include "platform/linux/pulse_endpoints.h"
+#include "tests/simulated_platform.h"
 
 namespace {
 
@@ -91,13 +93,13 @@ class PulseServerTest : public ::testing::Test {
               RawVolume("source", kSource), Muted("source", kSource), RawVolume("source", kMonitor),
               Muted("source", kMonitor)};
     levels = SavedLevels{};
-    SetSystemEndpoints(nullptr);
-    SetSystemMixers(nullptr);
+    // The server of the test command, seen as the program sees it.
+    platform.UseMachineDevices();
+    platform.UseEndpoints(MachinePlatform().Endpoints());
+    platform.UseMixers(MachinePlatform().Mixers());
   }
 
   void TearDown() override {
-    SetAudioSystemVersionOverride(std::nullopt);
-    SetSystemMixers(nullptr);
     if (saved_.DefaultSource.empty()) return;
     Pactl("set-default-source " + saved_.DefaultSource);
     Pactl(std::string("set-sink-volume ") + kSink + " " + std::to_string(saved_.Speaker.at(0)) + " " +
@@ -118,6 +120,7 @@ class PulseServerTest : public ::testing::Test {
     long Monitor = 0;
     bool MonitorMuted = false;
   } saved_;
+  ScopedSimulatedPlatform platform;
 };
 
 TEST_F(PulseServerTest, EndpointsCarryTheNamesTheWordListsLookFor) {
@@ -136,7 +139,7 @@ TEST_F(PulseServerTest, EndpointsCarryTheNamesTheWordListsLookFor) {
 }
 
 TEST_F(PulseServerTest, TheMicrophoneChoiceMakesTheMicrophoneTheDefaultAtFullVolume) {
-  SetAudioSystemVersionOverride(6);
+  platform.SetAudioSystemVersion(6);
   Pactl(std::string("set-default-source ") + kMonitor);
   SetVolume("sink", kSink, RawOfPercent(50));
   SetVolume("source", kSource, RawOfPercent(30));
@@ -150,7 +153,7 @@ TEST_F(PulseServerTest, TheMicrophoneChoiceMakesTheMicrophoneTheDefaultAtFullVol
 }
 
 TEST_F(PulseServerTest, ThePlaybackChoiceRecordsTheMonitorAndRaisesAQuietSpeaker) {
-  SetAudioSystemVersionOverride(6);
+  platform.SetAudioSystemVersion(6);
   const std::pair<double, double> rows[] = {{40, 80}, {59, 80}, {60, 60}, {75, 75}};
   for (const auto& [before, after] : rows) {
     SCOPED_TRACE(before);
@@ -169,7 +172,7 @@ TEST_F(PulseServerTest, ThePlaybackChoiceRecordsTheMonitorAndRaisesAQuietSpeaker
 }
 
 TEST_F(PulseServerTest, RestoreWritesTheSavedPercentBackAndUnmutes) {
-  SetAudioSystemVersionOverride(6);
+  platform.SetAudioSystemVersion(6);
   SetVolume("sink", kSink, RawOfPercent(45));
   SaveRecordingLevels(levels);
   EXPECT_EQ(levels.MasterLevel, 45);
@@ -214,8 +217,8 @@ TEST_F(PulseServerTest, TheAlsaPulseMixerShowsMasterAndCaptureOnTheirDestination
 }
 
 TEST_F(PulseServerTest, TheMixerPathDrivesMasterThroughTheAlsaPulseMixer) {
-  SetSystemMixers(std::make_shared<AlsaMixerSystem>(std::vector<std::string>{"pulse"}));
-  SetAudioSystemVersionOverride(5);
+  platform.UseMixers(std::make_shared<AlsaMixerSystem>(std::vector<std::string>{"pulse"}));
+  platform.SetAudioSystemVersion(5);
   SetVolume("sink", kSink, RawOfPercent(30));
   SaveRecordingLevels(levels);
   EXPECT_NEAR(levels.MasterLevel, 0.30 * 65535, 2);
@@ -238,7 +241,7 @@ class DesktopStateTest : public PulseServerTest {
   void SetUp() override {
     PulseServerTest::SetUp();
     if (IsSkipped()) return;
-    SetAudioSystemVersionOverride(6);
+    platform.SetAudioSystemVersion(6);
     Pactl(std::string("set-sink-volume ") + kSink + " 40% 60%");
     SetMute("sink", kSink, true);
     SetVolume("source", kSource, RawOfPercent(30));

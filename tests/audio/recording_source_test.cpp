@@ -9,6 +9,7 @@
 #include "memory_mixer_fixture.h"
 #include "platform/device_catalog.h"
 #include "platform/sim/memory_endpoints.h"
+#include "tests/simulated_platform.h"
 
 namespace {
 
@@ -16,27 +17,22 @@ class RecordingSourceTest : public ::testing::Test {
  protected:
   SavedLevels levels;  // what a save keeps for the restore
   void SetUp() override { levels = SavedLevels{}; }
-  void TearDown() override {
-    SetSystemMixers(nullptr);
-    SetSystemEndpoints(nullptr);
-    SetAudioSystemVersionOverride(std::nullopt);
-    SetScriptedDeviceCatalog(std::nullopt);
-  }
+  ScopedSimulatedPlatform platform;
 };
 
 TEST_F(RecordingSourceTest, VersionsUpToFiveTakeTheMixerPathAndAboveFiveTheEndpointPath) {
   MemorySoundCard card;
   card.Set(card.MasterVolume, 50000);
-  SetSystemMixers(card.Mixers);
+  platform.UseMixers(card.Mixers);
   auto endpoints = std::make_shared<MemoryEndpointSystem>();
   endpoints->Add(eRender, "Speakers").Scalar = 0.45f;
-  SetSystemEndpoints(endpoints);
+  platform.UseEndpoints(endpoints);
 
   const std::pair<int, int> rows[] = {{-1, 50000}, {4, 50000}, {5, 50000}, {6, 45}, {10, 45}};
   for (const auto& [version, saved] : rows) {
     levels.MasterLevel = -1;
-    SetAudioSystemVersionOverride(version);
-    EXPECT_EQ(AudioSystemVersion(), version);
+    platform.SetAudioSystemVersion(version);
+    EXPECT_EQ(Platform().AudioSystemVersion(), version);
     SaveRecordingLevels(levels);
     EXPECT_EQ(levels.MasterLevel, saved) << "version " << version;
   }
@@ -57,7 +53,7 @@ TEST_F(RecordingSourceTest, FindMicrophoneIndexNamesTheFirstMicrophoneInTheListi
   for (const Row& row : rows) {
     DeviceCatalog catalog;
     for (const std::string& name : row.Names) catalog.Audio.push_back({name, "", false});
-    SetScriptedDeviceCatalog(catalog);
+    platform.SetDevices(catalog);
     EXPECT_EQ(FindMicrophoneIndex(), row.Index) << ::testing::PrintToString(row.Names);
   }
 }
@@ -77,10 +73,10 @@ class ThrowingEndpoints : public MemoryEndpointSystem {
 };
 
 TEST_F(RecordingSourceTest, NoFailureEscapesAnOperation) {
-  SetSystemMixers(std::make_shared<ThrowingMixers>());
-  SetSystemEndpoints(std::make_shared<ThrowingEndpoints>());
+  platform.UseMixers(std::make_shared<ThrowingMixers>());
+  platform.UseEndpoints(std::make_shared<ThrowingEndpoints>());
   for (int version : {5, 6}) {
-    SetAudioSystemVersionOverride(version);
+    platform.SetAudioSystemVersion(version);
     EXPECT_NO_THROW(SaveRecordingLevels(levels));
     EXPECT_NO_THROW(SelectMicrophoneSource());
     EXPECT_NO_THROW(SelectPlaybackSource());

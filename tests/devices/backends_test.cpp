@@ -55,8 +55,9 @@ struct CapturedFrames {
 TEST(CaptureDriverCatalogTest, DriversAreTheCatalogsVideoDevicesInOrder) {
   DeviceCatalog catalog = TestDeviceCatalog();
   catalog.Video.push_back({"Gone Camera", "/dev/video-that-does-not-exist", false});
-  ScopedCatalog scoped(catalog);
-  ICaptureDriverSystem& drivers = CurrentCaptureDriverSystem();
+  ScopedSimulatedPlatform platform;
+  platform.SetDevices(catalog);
+  ICaptureDriverSystem& drivers = Platform().CaptureDrivers();
   std::string name, version;
   ASSERT_TRUE(drivers.GetDriverDescription(0, &name, &version));
   EXPECT_EQ(name, "Vexlo Test Camera");
@@ -69,8 +70,9 @@ TEST(CaptureDriverCatalogTest, DriversAreTheCatalogsVideoDevicesInOrder) {
 }
 
 TEST(TestCameraTest, DeliversMovingBgrFramesOfTheRequestedSizeInRealTime) {
-  ScopedCatalog scoped(TestDeviceCatalog());
-  std::unique_ptr<ICaptureDriver> driver = CurrentCaptureDriverSystem().Connect(0);
+  ScopedSimulatedPlatform platform;
+  platform.SetDevices(TestDeviceCatalog());
+  std::unique_ptr<ICaptureDriver> driver = Platform().CaptureDrivers().Connect(0);
   ASSERT_NE(driver, nullptr);
   BITMAPINFOHEADER header;
   ASSERT_EQ(driver->VideoFormatSize(), sizeof header);
@@ -106,8 +108,9 @@ TEST(TestCameraTest, DeliversMovingBgrFramesOfTheRequestedSizeInRealTime) {
 }
 
 TEST(TestCameraTest, DetachedCallbackGetsNoMoreFrames) {
-  ScopedCatalog scoped(TestDeviceCatalog());
-  std::unique_ptr<ICaptureDriver> driver = CurrentCaptureDriverSystem().Connect(0);
+  ScopedSimulatedPlatform platform;
+  platform.SetDevices(TestDeviceCatalog());
+  std::unique_ptr<ICaptureDriver> driver = Platform().CaptureDrivers().Connect(0);
   CAPTUREPARMS parms;
   ASSERT_TRUE(driver->GetSequenceSetup(&parms));
   parms.dwRequestMicroSecPerFrame = 5000;
@@ -141,9 +144,10 @@ int ZeroCrossings(const std::vector<uint8_t>& bytes, int channels) {
 
 TEST(TestMicrophoneTest, DefaultDeviceUnderTestDevicesRecordsA440HzTone) {
   setenv("VEXLO_TEST_DEVICES", "1", 1);
-  ScopedCatalog scoped(TestDeviceCatalog());
+  ScopedSimulatedPlatform platform;
+  platform.SetDevices(TestDeviceCatalog());
   const WAVEFORMATEX format = PcmFormat(2, 44100, 16);
-  IWaveInSystem& system = CurrentWaveInSystem();
+  IWaveInSystem& system = Platform().WaveIn();
   ASSERT_EQ(system.QueryFormat(WAVE_MAPPER, format), MMSYSERR_NOERROR);
 
   std::mutex mutex;
@@ -253,8 +257,9 @@ TEST_F(WaveInCycleTest, UnpreparedBufferIsRefusedAndALostDeviceClosesByItself) {
 }
 
 TEST(WaveInCatalogTest, DeviceNumbersFollowTheCatalog) {
-  ScopedCatalog scoped(TestDeviceCatalog());
-  IWaveInSystem& system = CurrentWaveInSystem();
+  ScopedSimulatedPlatform platform;
+  platform.SetDevices(TestDeviceCatalog());
+  IWaveInSystem& system = Platform().WaveIn();
   EXPECT_EQ(system.DeviceCount(), 1);
   EXPECT_EQ(system.QueryFormat(0, PcmFormat(1, 8000, 8)), MMSYSERR_NOERROR);
   EXPECT_EQ(system.QueryFormat(1, PcmFormat(1, 8000, 8)), MMSYSERR_BADDEVICEID);

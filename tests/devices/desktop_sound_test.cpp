@@ -7,6 +7,7 @@
 #include "audio/recording_source.h"
 #include "encoder/ffencoder.h"
 #include "platform/device_catalog.h"
+#include "platform/linux/machine_platform.h"
 #include "tests/devices/device_test_support.h"
 #include "tests/devices/recording_probe.h"
 
@@ -61,12 +62,14 @@ class DesktopSoundTest : public ::testing::Test {
     ASSERT_TRUE(encoder_.LoadLibraries("")) << encoder_.LastErrorText();
     ASSERT_TRUE(RegisterVFWCaptureDevice());
     ASSERT_TRUE(RegisterWaveCaptureDevice());
-    SetAudioSystemVersionOverride(6);
+    // The machine's sound server on the endpoint path.
+    platform_.UseMachineDevices();
+    platform_.UseEndpoints(MachinePlatform().Endpoints());
+    platform_.SetAudioSystemVersion(6);
     SaveRecordingLevels(levels_);
   }
   void TearDown() override {
     if (levels_.SavedBy != SavedLevels::Path::None) RestoreRecordingSource(levels_);
-    SetAudioSystemVersionOverride(std::nullopt);
     unsetenv("VEXLO_TEST_DEVICES");
     if (player_ > 0) kill(player_, SIGTERM);
   }
@@ -94,6 +97,7 @@ class DesktopSoundTest : public ::testing::Test {
   }
 
   SavedLevels levels_;
+  ScopedSimulatedPlatform platform_;
   pid_t player_ = 0;  // paplay, playing the tone into the default output
   QTemporaryDir folder_;
   TFFEncoder encoder_;
@@ -114,7 +118,7 @@ TEST_F(DesktopSoundTest, TheMicrophoneAndPlaybackChoiceRecordsBothMixed) {
   SelectMicrophoneAndPlaybackSource();
   const int device = FindMicrophoneIndex();
   ASSERT_GE(device, 0);
-  EXPECT_EQ(CurrentDeviceCatalog().Audio.at(static_cast<std::size_t>(device)).Name, kMicrophoneAndPlaybackName);
+  EXPECT_EQ(Platform().Devices().Audio.at(static_cast<std::size_t>(device)).Name, kMicrophoneAndPlaybackName);
   const RecordingContents contents = Record(device);
   ASSERT_GT(contents.audioSeconds, 1.0);
   EXPECT_GT(ToneAmplitude(contents, 440), kHeard);

@@ -15,7 +15,8 @@ DeviceCatalog TwoCamerasTwoMicrophones() {
 }
 
 TEST(DeviceListingTest, NamesInCatalogOrderWithOrWithoutPrefix) {
-  ScopedCatalog scoped(TwoCamerasTwoMicrophones());
+  ScopedSimulatedPlatform platform;
+  platform.SetDevices(TwoCamerasTwoMicrophones());
   const struct {
     int category;
     bool withPrefix;
@@ -34,7 +35,8 @@ TEST(DeviceListingTest, NamesInCatalogOrderWithOrWithoutPrefix) {
 }
 
 TEST(DeviceListingTest, ListIsAppendedToNotCleared) {
-  ScopedCatalog scoped(TwoCamerasTwoMicrophones());
+  ScopedSimulatedPlatform platform;
+  platform.SetDevices(TwoCamerasTwoMicrophones());
   QStringList list{"kept"};
   ASSERT_TRUE(ListDeviceNames(list, VideoInputDeviceCategory, false));
   ASSERT_TRUE(ListDeviceNames(list, VideoInputDeviceCategory, false));
@@ -45,7 +47,8 @@ TEST(DeviceListingTest, ListIsAppendedToNotCleared) {
 TEST(DeviceListingTest, EmptyCategoryOrUnknownCategoryFailsAndLeavesTheList) {
   DeviceCatalog catalog = TwoCamerasTwoMicrophones();
   catalog.Video.clear();
-  ScopedCatalog scoped(catalog);
+  ScopedSimulatedPlatform platform;
+  platform.SetDevices(catalog);
   QStringList list{"kept"};
   EXPECT_FALSE(ListDeviceNames(list, VideoInputDeviceCategory, true));
   EXPECT_FALSE(ListDeviceNames(list, 2, true));
@@ -56,7 +59,8 @@ TEST(DeviceListingTest, EmptyCategoryOrUnknownCategoryFailsAndLeavesTheList) {
 TEST(DeviceListingTest, DeviceWithoutANameAddsNoLine) {
   DeviceCatalog catalog;
   catalog.Video = {{"A", "/dev/video0", false}, {"", "/dev/video1", false}, {"C", "/dev/video2", false}};
-  ScopedCatalog scoped(catalog);
+  ScopedSimulatedPlatform platform;
+  platform.SetDevices(catalog);
   QStringList list;
   EXPECT_TRUE(ListDeviceNames(list, VideoInputDeviceCategory, true));
   EXPECT_EQ(list, (QStringList{"video=A", "video=C"}));

@@ -1,14 +1,13 @@
 #pragma once
 // Helpers of the device tests: a format context opened the way the engine opens its own input
-// formats, a capture of FFmpeg's log, and catalogs and backends installed for one test.
+// formats, a capture of FFmpeg's log, and the test devices' catalog.
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "platform/capture_driver.h"
 #include "platform/device_catalog.h"
-#include "platform/wave_in.h"
+#include "tests/simulated_platform.h"
 
 #include <map>
 #include <mutex>
@@ -56,23 +55,6 @@ class LogCapture {
 
  private:
   static void Callback(void* context, int level, const char* format, va_list arguments);
-};
-
-// Installs a scripted catalog, capture-driver system or wave-in system for one scope.
-class ScopedCatalog {
- public:
-  explicit ScopedCatalog(DeviceCatalog catalog) { SetScriptedDeviceCatalog(std::move(catalog)); }
-  ~ScopedCatalog() { SetScriptedDeviceCatalog(std::nullopt); }
-};
-class ScopedCaptureDriverSystem {
- public:
-  explicit ScopedCaptureDriverSystem(ICaptureDriverSystem* system) { SetCaptureDriverSystem(system); }
-  ~ScopedCaptureDriverSystem() { SetCaptureDriverSystem(nullptr); }
-};
-class ScopedWaveInSystem {
- public:
-  explicit ScopedWaveInSystem(IWaveInSystem* system) { SetWaveInSystem(system); }
-  ~ScopedWaveInSystem() { SetWaveInSystem(nullptr); }
 };
 
 // The test camera and microphone as the catalog lists them under VEXLO_TEST_DEVICES=1.

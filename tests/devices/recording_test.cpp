@@ -65,10 +65,11 @@ class TestDeviceRecordingTest : public RecordingTest,
  protected:
   void SetUp() override {
     setenv("VEXLO_TEST_DEVICES", "1", 1);
+    platform.SetDevices(TestDeviceCatalog());
     RecordingTest::SetUp();
   }
   void TearDown() override { unsetenv("VEXLO_TEST_DEVICES"); }
-  ScopedCatalog catalog{TestDeviceCatalog()};
+  ScopedSimulatedPlatform platform;
 };
 
 TEST_P(TestDeviceRecordingTest, RecordsTheMovingPatternWithTheTone) {
@@ -98,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.index == 0 ? std::string("Vfw") : std::string("ByName"); });
 
 TEST_F(RecordingTest, UnknownCameraNameFailsWithAClearText) {
-  ScopedCatalog catalog(TestDeviceCatalog());
+  ScopedSimulatedPlatform platform;
+  platform.SetDevices(TestDeviceCatalog());
   TInputOptions video;
   InitInputOptions(&video);
   video.Options = "-f dshow -fpsprobesize 0 -probesize 32 ";
@@ -136,10 +138,14 @@ class VanishingDevicesTest : public RecordingTest {
     return bytes;
   }
 
+  VanishingDevicesTest() {
+    platform.UseCaptureDrivers(&drivers);
+    platform.UseWaveIn(&waveIn);
+  }
+
   ScriptedCaptureDriverSystem drivers;
-  ScopedCaptureDriverSystem installedDrivers{&drivers};
   ScriptedWaveInSystem waveIn;
-  ScopedWaveInSystem installedWaveIn{&waveIn};
+  ScopedSimulatedPlatform platform;
   int64_t toneSample = 0;
 };
 

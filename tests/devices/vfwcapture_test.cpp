@@ -17,8 +17,10 @@ namespace {
 
 class VfwCaptureTest : public ::testing::Test {
  protected:
+  VfwCaptureTest() { platform.UseCaptureDrivers(&drivers); }
+
   ScriptedCaptureDriverSystem drivers;
-  ScopedCaptureDriverSystem installed{&drivers};
+  ScopedSimulatedPlatform platform;
   LogCapture log;
 };
 

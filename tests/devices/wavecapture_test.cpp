@@ -51,8 +51,10 @@ class WaveCaptureTest : public ::testing::Test {
     ASSERT_TRUE(Eventually([&] { return waveIn.addBufferCalls > handedBack; }));
   }
 
+  WaveCaptureTest() { platform.UseWaveIn(&waveIn); }
+
   ScriptedWaveInSystem waveIn;
-  ScopedWaveInSystem installed{&waveIn};
+  ScopedSimulatedPlatform platform;
   LogCapture log;
   AVPacket* packet = av_packet_alloc();
   ~WaveCaptureTest() override { av_packet_free(&packet); }

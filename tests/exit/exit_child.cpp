@@ -6,7 +6,7 @@
 #include "app/application.h"
 #include "app/exit_signals.h"
 #include "app/main_window.h"
-#include "app/settings_file.h"
+#include "app/window_services.h"
 #include "encoder/ffencoder.h"
 #include "util/module_lifecycle.h"
 
@@ -22,7 +22,9 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   TApplication application(argc, argv);
   FileHelpersModule fileHelpers;
-  SetSettingsFolder(QString::fromLocal8Bit(argv[1]));
+  WindowServices services;
+  services.SettingsFolder = QString::fromLocal8Bit(argv[1]);
+  const ScopedWindowServices installed(services);
   const bool record = QByteArray(argv[2]) == "record";
   // This program carries no libraries to deploy: the engine binds to the installed FFmpeg.
   TFFEncoder loader;

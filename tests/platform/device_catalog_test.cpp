@@ -1,4 +1,6 @@
 #include "platform/device_catalog.h"
+#include "platform/platform_services.h"
+#include "tests/simulated_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +11,7 @@ namespace {
 
 class DeviceCatalogTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    SetScriptedDeviceCatalog(std::nullopt);
-    unsetenv("VEXLO_TEST_DEVICES");
-  }
+  void TearDown() override { unsetenv("VEXLO_TEST_DEVICES"); }
 };
 
 // What the machine itself offers (whatever this machine has): never test devices.
@@ -33,11 +32,11 @@ TEST_F(DeviceCatalogTest, TestDevicesComeFirstOnlyWhenSwitchedOn) {
   for (const char* value : {"", "0", "true", "yes"}) {
     setenv("VEXLO_TEST_DEVICES", value, 1);
     EXPECT_FALSE(TestCameraEnabled() || TestMicrophoneEnabled()) << value;
-    ExpectOnlyRealDevices(CurrentDeviceCatalog(), 0);
+    ExpectOnlyRealDevices(Platform().Devices(), 0);
   }
   setenv("VEXLO_TEST_DEVICES", "1", 1);
   EXPECT_TRUE(TestCameraEnabled() && TestMicrophoneEnabled());
-  const DeviceCatalog catalog = CurrentDeviceCatalog();
+  const DeviceCatalog catalog = Platform().Devices();
   ASSERT_FALSE(catalog.Video.empty());
   ASSERT_FALSE(catalog.Audio.empty());
   EXPECT_EQ(catalog.Video[0].CardName, "Vexlo Test Camera");
@@ -58,7 +57,7 @@ TEST_F(DeviceCatalogTest, EachKindOfTestDeviceCanBeTurnedOnAlone) {
     setenv("VEXLO_TEST_DEVICES", row.Value, 1);
     EXPECT_EQ(TestCameraEnabled(), row.Camera);
     EXPECT_EQ(TestMicrophoneEnabled(), row.Microphone);
-    const DeviceCatalog catalog = CurrentDeviceCatalog();
+    const DeviceCatalog catalog = Platform().Devices();
     EXPECT_EQ(!catalog.Video.empty() && catalog.Video[0].IsTestDevice, row.Camera);
     EXPECT_EQ(!catalog.Audio.empty() && catalog.Audio[0].IsTestDevice, row.Microphone);
     ExpectOnlyRealDevices(catalog, 0 + (row.Camera || row.Microphone ? 1 : 0));
@@ -69,28 +68,30 @@ TEST_F(DeviceCatalogTest, AScriptedCatalogReplacesEverythingUntilCleared) {
   setenv("VEXLO_TEST_DEVICES", "1", 1);
   const DeviceCatalog script{{{"USB Camera", "/dev/video4", false}, {"USB Camera", "/dev/video6", false}},
                              {{"Mic (USB)", "plughw:CARD=U,DEV=0", false}}};
-  SetScriptedDeviceCatalog(script);
-  const DeviceCatalog scripted = CurrentDeviceCatalog();
-  ASSERT_EQ(scripted.Video.size(), 2u);
-  EXPECT_EQ(scripted.Video[1].NodePath, "/dev/video6");
-  ASSERT_EQ(scripted.Audio.size(), 1u);
-  EXPECT_EQ(scripted.Audio[0].Name, "Mic (USB)");
+  {
+    ScopedSimulatedPlatform platform;
+    platform.SetDevices(script);
+    const DeviceCatalog scripted = Platform().Devices();
+    ASSERT_EQ(scripted.Video.size(), 2u);
+    EXPECT_EQ(scripted.Video[1].NodePath, "/dev/video6");
+    ASSERT_EQ(scripted.Audio.size(), 1u);
+    EXPECT_EQ(scripted.Audio[0].Name, "Mic (USB)");
 
-  SetScriptedDeviceCatalog(DeviceCatalog{});
-  EXPECT_TRUE(CurrentDeviceCatalog().Video.empty()) << "an empty script is a machine without devices";
-
-  SetScriptedDeviceCatalog(std::nullopt);
-  EXPECT_EQ(CurrentDeviceCatalog().Video.at(0).CardName, "Vexlo Test Camera");
+    platform.SetDevices(DeviceCatalog{});
+    EXPECT_TRUE(Platform().Devices().Video.empty()) << "an empty script is a machine without devices";
+  }
+  EXPECT_EQ(Platform().Devices().Video.at(0).CardName, "Vexlo Test Camera");
 }
 
 TEST_F(DeviceCatalogTest, ScriptsCanChangeWhileOtherThreadsList) {
   const DeviceCatalog one{{{"One", "/dev/video0", false}}, {}};
   const DeviceCatalog two{{{"Two", "/dev/video1", false}, {"Three", "/dev/video2", false}}, {}};
+  ScopedSimulatedPlatform platform;
   std::thread writer([&] {
-    for (int i = 0; i < 500; ++i) SetScriptedDeviceCatalog(i % 2 ? one : two);
+    for (int i = 0; i < 500; ++i) platform.SetDevices(i % 2 ? one : two);
   });
   for (int i = 0; i < 500; ++i) {
-    const DeviceCatalog seen = CurrentDeviceCatalog();
+    const DeviceCatalog seen = Platform().Devices();
     if (!seen.Video.empty() && seen.Video[0].CardName == "One") {
       EXPECT_EQ(seen.Video.size(), 1u);
     }

@@ -3,6 +3,7 @@
 #include "app/option_texts.h"
 
 #include "platform/device_catalog.h"
+#include "tests/simulated_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -52,14 +53,14 @@ TEST(SessionInputs, VideoThroughVfwOrByName) {
 TEST(SessionInputs, VideoDeviceNameByIndex) {
   DeviceCatalog catalog;
   catalog.Video = {{"Cam A", "/dev/video0", false}, {"Cam B", "/dev/video2", false}};
-  SetScriptedDeviceCatalog(catalog);
+  ScopedSimulatedPlatform platform;
+  platform.SetDevices(catalog);
   EXPECT_EQ(GetVideoDeviceName(0), QStringLiteral("video=Cam A"));
   EXPECT_EQ(GetVideoDeviceName(1), QStringLiteral("video=Cam B"));
   EXPECT_EQ(GetVideoDeviceName(2), QString());
   EXPECT_EQ(GetVideoDeviceName(-1), QString());
-  SetScriptedDeviceCatalog(DeviceCatalog{});
+  platform.SetDevices(DeviceCatalog{});
   EXPECT_EQ(GetVideoDeviceName(0), QString());
-  SetScriptedDeviceCatalog(std::nullopt);
 }
 
 TEST(SessionInputs, SoundDeviceFollowsChoiceAndAudioSystem) {

@@ -6,7 +6,7 @@
 #include "app/message_box.h"
 #include "app/radio_group.h"
 #include "app/button_edit.h"
-#include "app/settings_file.h"
+#include "app/window_services.h"
 #include "tests/decode_errors.h"
 
 #include <QCheckBox>
@@ -153,16 +153,14 @@ class SessionEndToEnd : public ::testing::Test {
   void SetUp() override {
     QDir(home_->path()).removeRecursively();
     QDir().mkpath(home_->path());
-    SetSettingsFolder(settings_.path());
-    SetMessageBoxHandler([this](const MessageBoxRequest& request) { messages_ << request.text; });
+    services_.SettingsFolder = settings_.path();
+    services_.ShowMessageBox = [this](const MessageBoxRequest& request) { messages_ << request.text; };
     window_ = std::make_unique<TF_main>();
   }
 
   void TearDown() override {
     window_->close();
     window_.reset();
-    SetMessageBoxHandler({});
-    SetSettingsFolder(QString());
   }
 
   // Shows the window and waits for its own start-up to connect and frames to arrive.
@@ -205,6 +203,8 @@ class SessionEndToEnd : public ::testing::Test {
   static QTemporaryDir* home_;
   QTemporaryDir settings_;
   QStringList messages_;
+  WindowServices services_;
+  ScopedWindowServices installedServices_{services_};
   std::unique_ptr<TF_main> window_;
 };
 
