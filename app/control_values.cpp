@@ -3,6 +3,7 @@
 #include "app/button_edit.h"
 #include "app/main_window.h"
 #include "app/option_texts.h"
+#include "app/preview_image.h"
 #include "app/radio_group.h"
 
 #include <QAction>
@@ -73,5 +74,7 @@ HookSnapshot ReadHookControls(const TF_main& window) {
   snapshot.TextPosition = window.rg3->itemIndex();
   snapshot.StillFolder = window.E_bmp->text();
   snapshot.StillType = window.cb_bmp->currentText();
+  snapshot.PreviewSize = window.img1->Picture().size();
+  snapshot.PreviewShownPart = window.img1->ShownPart();
   return snapshot;
 }

@@ -28,7 +28,7 @@ void FrameHook::ProcessFrame(THookInfo& info) noexcept {
     const std::shared_ptr<const HookSnapshot> snapshot = snapshots_.Current();
     ReportStatus(*snapshot, frameCount);
     DrawOverlays(info.Bitmap, *snapshot);
-    window_.PostPreview(PreviewCopy(info.Bitmap));
+    window_.PostPreview(PreviewCopy(info.Bitmap, *snapshot));
     if (state_.SnapshotRequested.exchange(false)) SaveStillPicture(info.Bitmap, *snapshot);
   } catch (...) {
     // The frame goes on to the output as it is; nothing is reported.
@@ -72,8 +72,9 @@ const QImage& FrameHook::PhotoFrameSized(const QImage& photoFrame, QSize size) {
   return sizedPhotoFrame_;
 }
 
-QImage FrameHook::PreviewCopy(const QImage& frame) {
-  // The copy is written in the format the window paints as it is.
+QImage FrameHook::PreviewCopy(const QImage& frame, const HookSnapshot& snapshot) {
+  // The copy is written in the format the window paints as it is, and only where the window
+  // shows it: a large frame in a small window is mostly scrolled out of sight.
   const auto reusable = std::find_if(previewBuffers_.begin(), previewBuffers_.end(), [&](const QImage& buffer) {
     return buffer.isDetached() && buffer.size() == frame.size();
   });
@@ -87,8 +88,10 @@ QImage FrameHook::PreviewCopy(const QImage& frame) {
     std::rotate(previewBuffers_.begin(), previewBuffers_.begin() + 1, previewBuffers_.end());
     buffer = &previewBuffers_.back();
     *buffer = QImage(frame.size(), QImage::Format_RGB32);
+    buffer->fill(Qt::black);  // what a part not yet shown holds, instead of stale memory
   }
-  CopyPixelsAsRgb32(frame, *buffer);
+  const bool partKnown = frame.size() == snapshot.PreviewSize;
+  CopyPixelsAsRgb32(frame, *buffer, partKnown ? snapshot.PreviewShownPart : frame.rect());
   return *buffer;
 }
 

@@ -42,7 +42,7 @@ class FrameHook {
   void ReportStatus(const HookSnapshot& snapshot, int32_t frameCount);
   void DrawOverlays(QImage& frame, const HookSnapshot& snapshot);
   void SaveStillPicture(const QImage& frame, const HookSnapshot& snapshot);
-  QImage PreviewCopy(const QImage& frame);
+  QImage PreviewCopy(const QImage& frame, const HookSnapshot& snapshot);
   const QImage& PhotoFrameSized(const QImage& photoFrame, QSize size);
 
   FrameHookState& state_;

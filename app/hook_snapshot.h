@@ -7,6 +7,8 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -32,6 +34,11 @@ struct HookSnapshot {
 
   QString StillFolder;          // still-picture folder text, ending in a separator
   QString StillType;            // "jpg" or "bmp"
+
+  // The part of a preview picture of PreviewSize that the window shows, in the picture's pixels;
+  // only that part is copied into the preview. A frame of another size is copied whole.
+  QSize PreviewSize;
+  QRect PreviewShownPart;
 };
 
 // Holds the current record; publishing and reading may happen on different threads.

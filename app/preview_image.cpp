@@ -12,6 +12,7 @@ void PreviewImage::SetPicture(const QImage& picture) {
   picture_ = picture;
   CoverWhenOpaque();
   if (resized) {
+    SetShownPart(picture_.rect());
     updateGeometry();
     update(before.united(PictureRect()));
   } else {
@@ -42,10 +43,19 @@ void PreviewImage::resizeEvent(QResizeEvent* event) {
   CoverWhenOpaque();
 }
 
+void PreviewImage::SetShownPart(const QRect& part) {
+  if (part == shownPart_) return;
+  shownPart_ = part;
+  emit ShownPartChanged();
+}
+
 void PreviewImage::paintEvent(QPaintEvent* event) {
   QLabel::paintEvent(event);  // the frame a label may have
   if (picture_.isNull()) return;
   const QRect placed = PictureRect();
+  // Whatever scrolling, resizing or covering changed, it is painted next; the part seen from
+  // now on is known here.
+  SetShownPart((visibleRegion().boundingRect() & placed).translated(-placed.topLeft()));
   const QRect visible = placed & event->rect();
   if (visible.isEmpty()) return;
   QPainter painter(this);

@@ -3,6 +3,7 @@
 // pixel, Format_RGB32 for 32. No state; callable from any thread (callers lock shared bitmaps).
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 // Decodes any picture Qt reads into a 24-bit bitmap; transparent parts come out white. On failure
@@ -22,5 +23,7 @@ void GraphicToBitmap(const QImage& graphic, QImage& target, QImage::Format forma
 void SaveBitmapAsJpeg(const QImage& bitmap, const QString& path, int quality);
 
 // Writes `source` into `target`, a Format_RGB32 bitmap of the same size, the format Qt paints
-// without a conversion of its own.
+// without a conversion of its own: all of it, or only the pixels of `part` (clipped to the
+// picture), leaving the rest of the target as it was.
 void CopyPixelsAsRgb32(const QImage& source, QImage& target);
+void CopyPixelsAsRgb32(const QImage& source, QImage& target, const QRect& part);

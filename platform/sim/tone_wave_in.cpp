@@ -1,6 +1,8 @@
 #include "platform/sim/tone_wave_in.h"
 
 #include <cmath>
+#include <cstring>
+#include <numeric>
 #include <numbers>
 
 namespace {
@@ -14,7 +16,22 @@ bool ToneSource::Supports(const WAVEFORMATEX& format) {
          format.nBlockAlign == format.nChannels * format.wBitsPerSample / 8;
 }
 
-ToneSource::ToneSource(const WAVEFORMATEX& format) : format_(format) {}
+ToneSource::ToneSource(const WAVEFORMATEX& format) : format_(format) {
+  const auto rate = static_cast<int>(format.nSamplesPerSec);
+  const int frames = rate / std::gcd(rate, FrequencyHz);
+  const double step = 2 * std::numbers::pi * FrequencyHz / rate;
+  period_.reserve(static_cast<size_t>(frames) * 2);
+  for (int frame = 0; frame < frames; ++frame) {
+    const double value = Amplitude * std::sin(step * frame);
+    if (format.wBitsPerSample == 8) {
+      period_.push_back(static_cast<uint8_t>(std::lround(128 + 127 * value)));
+    } else {
+      const auto sample = static_cast<int16_t>(std::lround(32767 * value));
+      period_.push_back(static_cast<uint8_t>(sample & 0xff));
+      period_.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
+    }
+  }
+}
 
 long ToneSource::Read(uint8_t* data, long frames) {
   using Clock = std::chrono::steady_clock;
@@ -39,18 +56,13 @@ long ToneSource::Read(uint8_t* data, long frames) {
 }
 
 void ToneSource::Synthesize(uint8_t* data, long frames) {
-  const double step = 2 * std::numbers::pi * FrequencyHz / format_.nSamplesPerSec;
+  const size_t bytes = format_.wBitsPerSample / 8;
+  const size_t periodFrames = period_.size() / bytes;
+  size_t at = static_cast<size_t>(framesDelivered_) % periodFrames;
   for (long frame = 0; frame < frames; ++frame) {
-    const double value = Amplitude * std::sin(step * static_cast<double>(framesDelivered_ + frame));
-    for (int channel = 0; channel < format_.nChannels; ++channel) {
-      if (format_.wBitsPerSample == 8) {
-        *data++ = static_cast<uint8_t>(std::lround(128 + 127 * value));
-      } else {
-        const auto sample = static_cast<int16_t>(std::lround(32767 * value));
-        *data++ = static_cast<uint8_t>(sample & 0xff);
-        *data++ = static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8);
-      }
-    }
+    for (int channel = 0; channel < format_.nChannels; ++channel, data += bytes)
+      std::memcpy(data, &period_[at * bytes], bytes);
+    if (++at == periodFrames) at = 0;
   }
 }
 

@@ -6,10 +6,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 class ToneSource : public WaveInSource {
  public:
-  static constexpr double FrequencyHz = 440.0;
+  static constexpr int FrequencyHz = 440;
   static bool Supports(const WAVEFORMATEX& format);
 
   explicit ToneSource(const WAVEFORMATEX& format);
@@ -21,6 +22,9 @@ class ToneSource : public WaveInSource {
   void Synthesize(uint8_t* data, long frames);
 
   const WAVEFORMATEX format_;
+  // One period of the tone, one channel's sample per frame: the tone repeats after a whole
+  // number of frames, so no sine is worked out while recording.
+  std::vector<uint8_t> period_;
   std::mutex mutex_;
   std::condition_variable interrupted_;
   bool interruptPending_ = false;

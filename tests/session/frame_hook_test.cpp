@@ -114,6 +114,28 @@ TEST_F(FrameHookTest, AWindowThatFallsBehindGetsOnlyTheNewestUpdate) {
   EXPECT_EQ(posted.size(), 1u) << "a delivered mailbox must post again";
 }
 
+// Only the part of the frame the window shows is copied into the preview, and only for frames of
+// the size that part was worked out for; a frame of another size is copied whole.
+TEST_F(FrameHookTest, ThePreviewHoldsThePartTheWindowShows) {
+  HookSnapshot shown = base;
+  shown.UsePhotoFrame = true;
+  shown.PreviewSize = QSize(32, 24);
+  shown.PreviewShownPart = QRect(4, 2, 10, 20);
+  Publish(shown);
+  const QImage frame = RunFrame(32, 24);
+  DeliverToWindow();
+  ASSERT_EQ(shownPreview.size(), frame.size());
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) {
+      const QRgb expected = shown.PreviewShownPart.contains(x, y) ? frame.pixel(x, y) : qRgb(0, 0, 0);
+      ASSERT_EQ(shownPreview.pixel(x, y), expected) << x << "," << y;
+    }
+
+  const QImage larger = RunFrame(64, 48);
+  DeliverToWindow();
+  EXPECT_EQ(shownPreview, larger.convertToFormat(QImage::Format_RGB32));
+}
+
 TEST_F(FrameHookTest, UpdatesOfAnEndedSessionAreDropped) {
   RunFrame();
   mailbox.DropPendingUpdates();

@@ -4,6 +4,7 @@
 #include "app/capture_session.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
+#include "app/preview_image.h"
 #include "app/radio_group.h"
 #include "app/button_edit.h"
 #include "app/window_services.h"
@@ -227,8 +228,12 @@ TEST_F(SessionEndToEnd, PreviewStartsByItselfWithThePhotoFrameAndCounts) {
 
   const QImage preview = window_->PreviewPicture();
   ASSERT_EQ(preview.size(), QSize(640, 480));
+  // Only the part the window shows is copied into the preview.
+  const QRect shownPart = window_->img1->ShownPart();
+  const QPoint probe = shownPart.topLeft() + QPoint(4, 4);
+  ASSERT_TRUE(shownPart.contains(probe));
   const QImage& builtIn = window_->Session().Pictures().BuiltInPhotoFrame();
-  EXPECT_LE(ColourDistance(preview.pixelColor(4, 4), builtIn.pixelColor(4, 4)), 6)
+  EXPECT_LE(ColourDistance(preview.pixelColor(probe), builtIn.pixelColor(probe)), 6)
       << "the photo frame is not in the preview";
 }
 

@@ -245,6 +245,26 @@ TEST(CopyPixelsAsRgb32, KeepsEveryPixelOfEachFrameFormat) {
   }
 }
 
+// The preview copies only the part the window shows: those pixels, clipped to the picture, and
+// nothing around them.
+TEST(CopyPixelsAsRgb32, CopiesOnlyThePartClippedToThePicture) {
+  const QImage noise = Noise(37, 23, 3);
+  const QRect parts[] = {{5, 4, 11, 7}, {30, 18, 20, 20}, {-3, -2, 6, 5}, {0, 0, 37, 23}, {40, 0, 5, 5}, {}};
+  for (const QImage::Format format : {QImage::Format_BGR888, QImage::Format_RGB32, QImage::Format_RGB888}) {
+    const QImage frame = noise.convertToFormat(format);
+    for (const QRect& part : parts) {
+      SCOPED_TRACE(testing::Message() << int(format) << " part " << part.x() << "," << part.y() << " "
+                                      << part.width() << "x" << part.height());
+      QImage copy(frame.size(), QImage::Format_RGB32);
+      copy.fill(0xFF010203u);
+      CopyPixelsAsRgb32(frame, copy, part);
+      for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+          ASSERT_EQ(copy.pixel(x, y), part.contains(x, y) ? noise.pixel(x, y) : 0xFF010203u) << x << "," << y;
+    }
+  }
+}
+
 TEST(CopyPixelsAsRgb32, LeavesATargetOfAnotherSizeAlone) {
   QImage target(8, 8, QImage::Format_RGB32);
   target.fill(0xFF112233u);
