@@ -31,6 +31,7 @@ QString ApplicationVersion() { return QStringLiteral(VEXLO_VERSION); }
 void SetApplicationIdentity() {
   QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
   QCoreApplication::setApplicationVersion(ApplicationVersion());
+  QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
   QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
 }
 

@@ -8,8 +8,10 @@
 #include <optional>
 
 // The names the desktop knows the program by: the application name (the window's class, which the
-// desktop entry's StartupWMClass names), its version and its desktop entry.
+// desktop entry's StartupWMClass names), the title the task bar and window manager show, its
+// version and its desktop entry.
 inline constexpr char kApplicationName[] = "Vexlo";
+inline constexpr char kApplicationTitle[] = "Quillon";
 inline constexpr char kDesktopFileName[] = "org.vexlo.Vexlo";
 QString ApplicationVersion();
 
