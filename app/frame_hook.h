@@ -40,8 +40,9 @@ class FrameHook {
 
  private:
   void ReportStatus(const HookSnapshot& snapshot, int32_t frameCount);
-  void DrawOverlays(QImage& frame, const HookSnapshot& snapshot);
-  void SaveStillPicture(const QImage& frame, const HookSnapshot& snapshot);
+  // True when a picture (photo frame or watermark) was blended into the frame.
+  bool DrawOverlays(QImage& frame, const HookSnapshot& snapshot);
+  void SaveStillPicture(const QImage& frame, bool pictureBlended, const HookSnapshot& snapshot);
   QImage PreviewCopy(const QImage& frame);
   const QImage& PhotoFrameSized(const QImage& photoFrame, QSize size);
 
