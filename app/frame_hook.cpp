@@ -24,7 +24,10 @@ FrameHook::FrameHook(FrameHookState& state, const HookSnapshotHolder& snapshots,
 
 void FrameHook::ProcessFrame(THookInfo& info) noexcept {
   try {
-    const int32_t frameCount = state_.FrameCount.fetch_add(1) + 1;
+    // A picture repeated to keep the output's rate counts once for every frame it fills, so the
+    // count is the number of frames in the output.
+    const auto frames = static_cast<int32_t>(info.Frames);
+    const int32_t frameCount = state_.FrameCount.fetch_add(frames) + frames;
     allowScreenSaver_(false);
     const std::shared_ptr<const HookSnapshot> snapshot = snapshots_.Current();
     ReportStatus(*snapshot, frameCount);

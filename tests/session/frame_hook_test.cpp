@@ -104,6 +104,17 @@ TEST_F(FrameHookTest, StatusTextsFollowTheSessionKind) {
   EXPECT_EQ(screenSaverCalls, std::vector<bool>({false, false})) << "every frame keeps the display awake";
 }
 
+TEST_F(FrameHookTest, APictureRepeatedToKeepTheRateCountsEveryFrameItFills) {
+  THookInfo info;
+  info.Bitmap = Filled(64, 48, kVideo);
+  info.Frames = 3;
+  hook.ProcessFrame(info);
+  RunFrame();
+  DeliverToWindow();
+  EXPECT_EQ(state.FrameCount.load(), 4);
+  EXPECT_TRUE(shownConnection.endsWith(QStringLiteral(" 图片个数:4"))) << shownConnection.toStdString();
+}
+
 TEST_F(FrameHookTest, AWindowThatFallsBehindGetsOnlyTheNewestUpdate) {
   QImage last;
   for (int i = 0; i < 5; ++i) last = RunFrame();

@@ -34,6 +34,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace {
 
 // Keeps the window's event loop running until the condition holds or the time is up.
@@ -386,6 +391,53 @@ TEST_F(SessionEndToEnd, StillPictureEqualsTheFrameThatWasShown) {
   for (int y = 0; y < saved.height(); ++y)
     for (int x = 0; x < saved.width(); ++x) difference += ColourDistance(saved.pixelColor(x, y), stillFrame.pixelColor(x, y));
   EXPECT_LT(double(difference) / (saved.width() * saved.height()), 12.0) << "the still is not the frame shown";
+}
+
+// The test camera sends about 30 pictures a second; 20 ms a frame asks the file for 50, so
+// pictures are repeated. "图片个数" counts every frame the file holds.
+TEST_F(SessionEndToEnd, PictureCountIsTheFramesOfTheFileWhenTheCameraIsSlower) {
+  struct Counts {
+    std::mutex mutex;
+    std::vector<int32_t> afterEachCall;
+  };
+  const auto counts = std::make_shared<Counts>();
+  const std::atomic<int32_t>& frameCount = window_->Session().HookState().FrameCount;
+  TFFEncoder& encoder = window_->Session().Encoder();
+  encoder.OnVideoOutputHook = [original = encoder.OnVideoOutputHook, counts, &frameCount](TFFEncoder* sender,
+                                                                                         PHookInfo info) {
+    original(sender, info);
+    std::lock_guard lock(counts->mutex);
+    counts->afterEachCall.push_back(frameCount);
+  };
+  StartPreview();
+  window_->e_frame->setValue(20);
+  window_->B_avi_start->click();
+  ASSERT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
+  {
+    // What the recording's hook counted so far shows in its last count anyway.
+    std::lock_guard lock(counts->mutex);
+    counts->afterEachCall.clear();
+  }
+  RunEventsFor(2'500);
+  window_->b_avi_stop->click();
+
+  // The recording's counts rise until the preview after it starts again from the beginning.
+  std::vector<int32_t> recording;
+  {
+    std::lock_guard lock(counts->mutex);
+    for (int32_t count : counts->afterEachCall) {
+      if (!recording.empty() && count <= recording.back()) break;
+      recording.push_back(count);
+    }
+  }
+  ASSERT_GT(recording.size(), 20u);
+  const int32_t calls = static_cast<int32_t>(recording.size()) - 1;
+  EXPECT_GT(recording.back() - recording.front(), calls * 13 / 10) << "no picture was repeated";
+  long long videoFrames = 0;
+  double duration = 0;
+  for (const ProbedStream& stream : Probe(RecordingFile(), &duration))
+    if (stream.type == "video") videoFrames = stream.frames;
+  EXPECT_EQ(videoFrames, recording.back());
 }
 
 TEST_F(SessionEndToEnd, ClosingTheWindowWhileRecordingLeavesACompleteFile) {
