@@ -31,7 +31,6 @@ QString ApplicationVersion() { return QStringLiteral(VEXLO_VERSION); }
 void SetApplicationIdentity() {
   QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
   QCoreApplication::setApplicationVersion(ApplicationVersion());
-  QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
   QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
 }
 

@@ -80,18 +80,17 @@ TEST(CommandLineTest, IdentityMatchesTheDesktopEntry) {
   const QString name = QCoreApplication::applicationName();
   const QString desktopFile = QGuiApplication::desktopFileName();
   const QString version = QCoreApplication::applicationVersion();
-  const QString title = QGuiApplication::applicationDisplayName();
   SetApplicationIdentity();
   // The window's class is the application name: the entry's StartupWMClass=Vexlo groups it.
   EXPECT_EQ(QCoreApplication::applicationName(), "Vexlo");
   EXPECT_EQ(QGuiApplication::desktopFileName(), "org.vexlo.Vexlo");
   EXPECT_EQ(QCoreApplication::applicationVersion(), "2.09");
-  // The task bar and the window manager call the program by its title, as the entry's Name does.
-  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Quillon");
+  // The task bar takes "Quillon" from the entry; a display name of its own would be added to
+  // every window title.
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Vexlo");
   QCoreApplication::setApplicationName(name);
   QGuiApplication::setDesktopFileName(desktopFile);
   QCoreApplication::setApplicationVersion(version);
-  QGuiApplication::setApplicationDisplayName(title);
 }
 
 }  // namespace
