@@ -8,7 +8,9 @@
 #include <optional>
 
 // The names the desktop knows the program by: the application name (the window's class, which the
-// desktop entry's StartupWMClass names), its version and its desktop entry.
+// desktop entry's StartupWMClass names), its version and its desktop entry, whose name "Quillon"
+// the task bar shows. Qt's application display name is left alone: the window system would add
+// it to every window's title ("Quillon ver:2.09 — Quillon", "提示 — Quillon").
 inline constexpr char kApplicationName[] = "Vexlo";
 inline constexpr char kDesktopFileName[] = "org.vexlo.Vexlo";
 QString ApplicationVersion();

@@ -1,6 +1,7 @@
 #include "app/frame_hook.h"
 
 #include "app/capture_session_clock.h"
+#include "util/bitmap_file.h"
 #include "util/file_helpers.h"
 #include "util/overlay.h"
 #include "util/pictures.h"
@@ -23,13 +24,16 @@ FrameHook::FrameHook(FrameHookState& state, const HookSnapshotHolder& snapshots,
 
 void FrameHook::ProcessFrame(THookInfo& info) noexcept {
   try {
-    const int32_t frameCount = state_.FrameCount.fetch_add(1) + 1;
+    // A picture repeated to keep the output's rate counts once for every frame it fills, so the
+    // count is the number of frames in the output.
+    const auto frames = static_cast<int32_t>(info.Frames);
+    const int32_t frameCount = state_.FrameCount.fetch_add(frames) + frames;
     allowScreenSaver_(false);
     const std::shared_ptr<const HookSnapshot> snapshot = snapshots_.Current();
     ReportStatus(*snapshot, frameCount);
-    DrawOverlays(info.Bitmap, *snapshot);
+    const bool pictureBlended = DrawOverlays(info.Bitmap, *snapshot);
     window_.PostPreview(PreviewCopy(info.Bitmap, *snapshot));
-    if (state_.SnapshotRequested.exchange(false)) SaveStillPicture(info.Bitmap, *snapshot);
+    if (state_.SnapshotRequested.exchange(false)) SaveStillPicture(info.Bitmap, pictureBlended, *snapshot);
   } catch (...) {
     // The frame goes on to the output as it is; nothing is reported.
   }
@@ -47,17 +51,21 @@ void FrameHook::ReportStatus(const HookSnapshot& snapshot, int32_t frameCount) {
   }
 }
 
-void FrameHook::DrawOverlays(QImage& frame, const HookSnapshot& snapshot) {
+bool FrameHook::DrawOverlays(QImage& frame, const HookSnapshot& snapshot) {
+  bool pictureBlended = false;
   if (snapshot.UsePhotoFrame) {
     DrawOverlayBitmap(frame, PhotoFrameSized(snapshot.PhotoFrame, frame.size()), OverlayPositionRandom, 0, White,
                       FullOpacity, 0, 0);
+    pictureBlended = true;
   }
   if (snapshot.PictureWatermark && CheckFileExists(snapshot.WatermarkFile, true)) {
     DrawOverlayBitmap(frame, snapshot.WatermarkPicture, snapshot.WatermarkPosition, 0, White, FullOpacity, 0, 0);
+    pictureBlended = true;
   }
   if (snapshot.TextWatermark && !snapshot.WatermarkText.trimmed().isEmpty()) {
     DrawTextWatermark(frame, snapshot.WatermarkFont, snapshot.WatermarkTextColor, snapshot.WatermarkText, 0, 0, snapshot.TextPosition);
   }
+  return pictureBlended;
 }
 
 // The session publishes its photo frame at the session's frame size; a frame of another size
@@ -95,14 +103,16 @@ QImage FrameHook::PreviewCopy(const QImage& frame, const HookSnapshot& snapshot)
   return *buffer;
 }
 
-void FrameHook::SaveStillPicture(const QImage& frame, const HookSnapshot& snapshot) {
+void FrameHook::SaveStillPicture(const QImage& frame, bool pictureBlended, const HookSnapshot& snapshot) {
   const QString number = pictureNumber_.TakeForPicture();
   window_.PostPictureNumber(number);
   const QString fileName = StillPictureFileName(snapshot.StillFolder, number, snapshot.StillType);
   CheckFolderExists(GetFileFolder(fileName), true);
   const QString extension = GetFileExt(fileName, true);
   if (extension == QLatin1String(".bmp")) {
-    if (!frame.save(fileName, "BMP")) return;
+    // A bitmap file has the frame's own bits per pixel; blending a picture in works on 24 bits a
+    // pixel and leaves the frame with 24, whatever it came with.
+    SaveBitmapFile(pictureBlended ? frame.convertToFormat(QImage::Format_BGR888) : frame, fileName);
   } else if (extension == QLatin1String(".jpg")) {
     SaveBitmapAsJpeg(frame, fileName, JpegQuality);
   }

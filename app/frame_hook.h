@@ -1,8 +1,9 @@
 #pragma once
 // The per-frame hook of every capture session. It runs on the encoder's worker thread, once per
-// output frame: counts the frame, reports the session's status, draws the photo frame and the
-// two watermarks into the frame (what it draws goes into the output), hands a copy to the
-// window's preview and saves a still picture when one was asked for. It reads the window's
+// picture on its way to the output: counts the output frames the picture fills (a picture
+// repeated to keep the frame rate fills several), reports the session's status, draws the photo
+// frame and the two watermarks into the frame (what it draws goes into the output), hands a copy
+// to the window's preview and saves a still picture when one was asked for. It reads the window's
 // controls only through the published snapshot and reaches the window only through the mailbox.
 
 #include "app/frame_hook_still.h"
@@ -40,8 +41,9 @@ class FrameHook {
 
  private:
   void ReportStatus(const HookSnapshot& snapshot, int32_t frameCount);
-  void DrawOverlays(QImage& frame, const HookSnapshot& snapshot);
-  void SaveStillPicture(const QImage& frame, const HookSnapshot& snapshot);
+  // True when a picture (photo frame or watermark) was blended into the frame.
+  bool DrawOverlays(QImage& frame, const HookSnapshot& snapshot);
+  void SaveStillPicture(const QImage& frame, bool pictureBlended, const HookSnapshot& snapshot);
   QImage PreviewCopy(const QImage& frame, const HookSnapshot& snapshot);
   const QImage& PhotoFrameSized(const QImage& photoFrame, QSize size);
 

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -512,7 +513,21 @@ void TF_main::RzButtonEdit2Click() {
   dialog.setOption(QFontDialog::DontUseNativeDialog, true);
   if (dialog.exec() != QDialog::Accepted) return;
   RzButtonEdit2->setFont(dialog.selectedFont());
+  ChooseWatermarkTextColour();
   emit HookInputsChanged();
+}
+
+// Qt's font dialog offers no colour, so the colour of the font is chosen right after it, starting
+// from the current one. The edit shows its text in it, and the watermark is drawn in it;
+// cancelling keeps the colour the text had. The colour is the edit's own style rule, as a colour
+// put into its palette would not outlive the skin being switched off or on.
+void TF_main::ChooseWatermarkTextColour() {
+  QColorDialog dialog(RzButtonEdit2->palette().color(QPalette::Text), this);
+  dialog.setObjectName(QStringLiteral("dlgColor1"));
+  dialog.setWindowTitle(QStringLiteral("颜色"));
+  dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+  if (dialog.exec() != QDialog::Accepted) return;
+  RzButtonEdit2->setStyleSheet(QStringLiteral("QLineEdit { color: %1; }").arg(dialog.selectedColor().name()));
 }
 
 void TF_main::btn_openClick() { session_->Connect(); }

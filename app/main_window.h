@@ -148,6 +148,7 @@ class TF_main : public QMainWindow, public SessionView {
 
  private:
   void BuildMenu();
+  void ChooseWatermarkTextColour();
   QWidget* BuildTopBar();
   QWidget* BuildClientArea();
   QWidget* BuildSidePanel();

@@ -19,6 +19,9 @@ struct THookInfo {
   bool StopHook = false;  // set to stop further hook calls of this task
   int TaskIndex = 0;
   int64_t FrameNumber = 0;  // 0-based number of the output frame
+  // The output frames this picture fills: more than one when it is repeated to keep the output's
+  // frame rate (the hook is not called again for the repeats, which are the same picture).
+  int64_t Frames = 1;
   int64_t PTSMillis = 0;    // presentation time of the frame in milliseconds
 };
 using PHookInfo = THookInfo*;

@@ -84,7 +84,7 @@ int VideoStage::Consume(const AVFrame* frame, int64_t timeMicros) {
   if (copies == 0) return 0;
   // The picture is prepared (and shown to the hook) once; its repeats are the same picture.
   // Running the hook again for each repeat would let a lagging worker fall further behind.
-  if (!PreparePicture(frame)) return AVERROR(EINVAL);
+  if (!PreparePicture(frame, copies)) return AVERROR(EINVAL);
   encoderFrame_->pts = nextFrame_;
   nextFrame_ += copies;
   return encoderThread_.Submit(encoderFrame_, copies);
@@ -98,14 +98,14 @@ int64_t VideoStage::CopiesWithinDuration(int64_t copies) const {
   return fitting;
 }
 
-bool VideoStage::PreparePicture(const AVFrame* source) {
+bool VideoStage::PreparePicture(const AVFrame* source, int64_t copies) {
   // The encoder may still hold the previous picture: this one is written into a buffer of its own.
   if (!encoderPictures_.Fill(encoderFrame_)) return false;
-  if (settings_.hook && !hookStopped_ && RunHook(source)) return true;
+  if (settings_.hook && !hookStopped_ && RunHook(source, copies)) return true;
   return toEncoder_.Convert(source, encoderFrame_);
 }
 
-bool VideoStage::RunHook(const AVFrame* source) {
+bool VideoStage::RunHook(const AVFrame* source, int64_t copies) {
   if (av_frame_make_writable(hookFrame_) < 0 || !toHook_.Convert(source, hookFrame_)) return false;
   const int bits = settings_.hookBitsPerPixel;
   THookInfo info;
@@ -113,6 +113,7 @@ bool VideoStage::RunHook(const AVFrame* source) {
                        hookFrame_->linesize[0], HookImageFormat(bits));
   info.TaskIndex = settings_.taskIndex;
   info.FrameNumber = nextFrame_;
+  info.Frames = copies;
   info.PTSMillis = av_rescale_q(nextFrame_, av_inv_q(settings_.frameRate), AVRational{1, 1000});
   {
     std::lock_guard lock(*settings_.hookMutex);

@@ -55,9 +55,10 @@ class VideoStage {
   int64_t EndMicros() const;
 
  private:
-  // Puts the picture, scaled and through the hook, into the encoder's frame.
-  bool PreparePicture(const AVFrame* source);
-  bool RunHook(const AVFrame* source);
+  // Puts the picture, scaled and through the hook, into the encoder's frame; it fills `copies`
+  // output frames.
+  bool PreparePicture(const AVFrame* source, int64_t copies);
+  bool RunHook(const AVFrame* source, int64_t copies);
   // How many of `copies` repeats of the next picture still fit in the -t duration.
   int64_t CopiesWithinDuration(int64_t copies) const;
   // Where output frame `frameNumber` starts on the task's clock.

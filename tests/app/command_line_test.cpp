@@ -85,6 +85,9 @@ TEST(CommandLineTest, IdentityMatchesTheDesktopEntry) {
   EXPECT_EQ(QCoreApplication::applicationName(), "Vexlo");
   EXPECT_EQ(QGuiApplication::desktopFileName(), "org.vexlo.Vexlo");
   EXPECT_EQ(QCoreApplication::applicationVersion(), "2.09");
+  // The task bar takes "Quillon" from the entry; a display name of its own would be added to
+  // every window title.
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Vexlo");
   QCoreApplication::setApplicationName(name);
   QGuiApplication::setDesktopFileName(desktopFile);
   QCoreApplication::setApplicationVersion(version);

@@ -4,9 +4,11 @@
 
 #include "app/button_edit.h"
 #include "app/capture_session.h"
+#include "app/control_values.h"
 #include "app/picture_chooser.h"
 #include "app/skin.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QSignalSpy>
@@ -172,26 +174,58 @@ TEST_F(PictureChoiceTest, CancelledWatermarkChoiceStillLoadsTheTypedPathAndRemov
   EXPECT_EQ(window.Session().Pictures().Watermark().size(), QSize(12, 8)) << "the loaded watermark stays";
 }
 
-TEST_F(WindowTest, FontChooserGivesTheTextWatermarkItsFont) {
+TEST_F(WindowTest, FontChooserGivesTheTextWatermarkItsFontAndColour) {
   TF_main& window = StartWindow();
   QSignalSpy hookInputs(&window, &TF_main::HookInputsChanged);
+  const auto textColour = [&] { return window.RzButtonEdit2->palette().color(QPalette::Text); };
   QFont chosen = window.RzButtonEdit2->font();
   chosen.setPixelSize(31);
   chosen.setBold(true);
-  OnNextModal([&](QWidget* modal) {
-    auto* dialog = qobject_cast<QFontDialog*>(modal);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->currentFont().family(), window.RzButtonEdit2->font().family()) << "starts from the edit's font";
-    dialog->setCurrentFont(chosen);
-    dialog->accept();
+  const QColor orange(255, 128, 0);
+  // The font dialog, then the colour dialog; `colour` answers the second.
+  const auto choose = [&](std::function<void(QColorDialog*)> colour) {
+    OnNextModal([&, colour](QWidget* modal) {
+      auto* dialog = qobject_cast<QFontDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->currentFont().family(), window.RzButtonEdit2->font().family()) << "starts from the edit's font";
+      dialog->setCurrentFont(chosen);
+      OnNextModal([&, colour](QWidget* next) {
+        auto* colours = qobject_cast<QColorDialog*>(next);
+        ASSERT_NE(colours, nullptr);
+        EXPECT_EQ(colours->currentColor(), textColour()) << "starts from the text's colour";
+        colour(colours);
+      });
+      dialog->accept();
+    });
+  };
+
+  choose([&](QColorDialog* colours) {
+    colours->setCurrentColor(orange);
+    colours->accept();
   });
   window.RzButtonEdit2->button()->click();
   EXPECT_TRUE(window.RzButtonEdit2->font().bold());
+  EXPECT_EQ(textColour(), orange);
+  EXPECT_EQ(ReadHookControls(window).WatermarkTextColor, 255 + 128 * 256) << "the watermark is drawn in it";
   EXPECT_EQ(hookInputs.size(), 1);
+
+  chosen.setBold(false);
+  choose([](QColorDialog* colours) { colours->reject(); });
+  window.RzButtonEdit2->button()->click();
+  EXPECT_FALSE(window.RzButtonEdit2->font().bold()) << "the confirmed font is kept";
+  EXPECT_EQ(textColour(), orange) << "a cancelled colour keeps the colour";
+  EXPECT_EQ(hookInputs.size(), 2);
 
   OnNextModal(Cancel);
   QTest::mouseDClick(window.RzButtonEdit2, Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_TRUE(window.RzButtonEdit2->font().bold()) << "a cancelled choice keeps the font";
+  EXPECT_FALSE(window.RzButtonEdit2->font().bold()) << "a cancelled choice keeps the font";
+  EXPECT_EQ(textColour(), orange);
+  EXPECT_EQ(hookInputs.size(), 2);
+
+  for (bool skin : {false, true}) {
+    window.N31->trigger();
+    EXPECT_EQ(ReadHookControls(window).WatermarkTextColor, 255 + 128 * 256) << "skin " << skin;
+  }
 }
 
 TEST_F(WindowTest, PictureDialogOffersThePictureTypes) {

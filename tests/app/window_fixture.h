@@ -7,6 +7,7 @@
 #include "app/settings_file.h"
 #include "app/window_services.h"
 #include "platform/device_catalog.h"
+#include "tests/modal_dialogs.h"
 #include "tests/simulated_platform.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,20 +51,6 @@ class WindowTest : public ::testing::Test {
 
   QVariant Stored(const QString& key) const {
     return QSettings(SettingsFilePath(), QSettings::IniFormat).value(key);
-  }
-
-  // Runs `act` on the next modal dialog that opens, once it is up.
-  static void OnNextModal(std::function<void(QWidget*)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-      if (QWidget* modal = QApplication::activeModalWidget()) {
-        poll->stop();
-        poll->deleteLater();
-        act(modal);
-      }
-    });
-    poll->start();
   }
 
   QTemporaryDir folder_;

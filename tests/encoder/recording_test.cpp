@@ -134,6 +134,36 @@ const HookCase kHookCases[] = {
 INSTANTIATE_TEST_SUITE_P(Hooks, HookMarker, ::testing::ValuesIn(kHookCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A picture at 10 a second recorded at 25 fills two or three output frames; the hook, called
+// once for it, is told how many, and those numbers add up to the frames of the file.
+TEST(HookFrames, APictureRepeatedToKeepTheRateTellsHowManyFramesItFills) {
+  TempFolder folder;
+  const auto file = folder.Path() / "slow.mp4";
+  TFFEncoder encoder;
+  std::atomic<int64_t> calls{0};
+  std::atomic<int64_t> frames{0};
+  encoder.OnVideoOutputHook = [&](TFFEncoder*, PHookInfo info) {
+    ++calls;
+    frames += info->Frames;
+  };
+  const int task = AddTestInputs(encoder, 2, "testsrc2=size=320x240:rate=10");
+  ASSERT_GE(task, 0) << encoder.LastErrorText();
+  TOutputOptions output;
+  InitOutputOptions(&output);
+  output.Options = " -c:a aac -s 320x240 -qscale 6  -c:v mpeg4 -r 1000/40";
+  output.VideoOutputHook = true;
+  ASSERT_GE(encoder.SetOutput(task, file.string(), output), 0) << encoder.LastErrorText();
+  encoder.StartTask(task);
+  ASSERT_TRUE(WaitUntilIdle(encoder, 60));
+  encoder.StopTasks(true);
+
+  const auto facts = ReadRecording(file);
+  ASSERT_TRUE(facts && facts->video);
+  EXPECT_EQ(frames, facts->video->frames);
+  EXPECT_NEAR(calls, 20, 1);
+  EXPECT_NEAR(frames, 50, 2);
+}
+
 TEST(StopTasks, StoppingARecordingMidwayLeavesAPlayableFile) {
   TempFolder folder;
   const auto file = folder.Path() / "stopped.mp4";

@@ -46,6 +46,7 @@ files)
   desktop-file-validate "$share/applications/org.vexlo.Vexlo.desktop" || fail "desktop entry"
   appstreamcli validate --no-net "$share/metainfo/org.vexlo.Vexlo.metainfo.xml" || fail "AppStream data"
   grep -qx 'StartupWMClass=Vexlo' "$share/applications/org.vexlo.Vexlo.desktop" || fail "StartupWMClass"
+  grep -qx 'Name=Quillon' "$share/applications/org.vexlo.Vexlo.desktop" || fail "the entry is not named by the title"
   grep -q '<launchable type="desktop-id">org.vexlo.Vexlo.desktop</launchable>' \
     "$share/metainfo/org.vexlo.Vexlo.metainfo.xml" || fail "the AppStream data does not launch the entry"
   [[ -f $share/icons/hicolor/scalable/apps/org.vexlo.Vexlo.svg ]] || fail "scalable icon"

@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -99,6 +102,17 @@ TEST_F(FrameHookTest, StatusTextsFollowTheSessionKind) {
   EXPECT_EQ(shownStatus, QStringLiteral("正在录像,已录制:0小时0分3秒 图片个数:2"));
   EXPECT_EQ(state.FrameCount.load(), 2);
   EXPECT_EQ(screenSaverCalls, std::vector<bool>({false, false})) << "every frame keeps the display awake";
+}
+
+TEST_F(FrameHookTest, APictureRepeatedToKeepTheRateCountsEveryFrameItFills) {
+  THookInfo info;
+  info.Bitmap = Filled(64, 48, kVideo);
+  info.Frames = 3;
+  hook.ProcessFrame(info);
+  RunFrame();
+  DeliverToWindow();
+  EXPECT_EQ(state.FrameCount.load(), 4);
+  EXPECT_TRUE(shownConnection.endsWith(QStringLiteral(" 图片个数:4"))) << shownConnection.toStdString();
 }
 
 TEST_F(FrameHookTest, AWindowThatFallsBehindGetsOnlyTheNewestUpdate) {
@@ -235,6 +249,47 @@ TEST_F(FrameHookTest, StillPictureHoldsTheShownFrameAndAdvancesTheNumber) {
     EXPECT_EQ(shownNumbers, QStringList({"099", "100"}));
     EXPECT_EQ(pictureNumber.Text(), "100");
     EXPECT_EQ(QDir(dir.path() + "/pictures").entryList(QDir::Files).size(), std::strcmp(c.type, "jpg") == 0 ? 1 : 2);
+  }
+}
+
+// "高画质" gives the hook 32-bit frames and a bmp still keeps them 32-bit, unless a picture was
+// blended in, which leaves the frame with 24 bits; text is drawn without changing them.
+TEST_F(FrameHookTest, ABmpStillHasTheFramesBitsPerPixel) {
+  const struct {
+    QImage::Format format;
+    bool photoFrame;
+    bool pictureWatermark;
+    bool textWatermark;
+    int bits;
+  } cases[] = {
+      {QImage::Format_BGR888, false, false, false, 24}, {QImage::Format_RGB32, false, false, false, 32},
+      {QImage::Format_RGB32, false, false, true, 32},   {QImage::Format_RGB32, true, false, false, 24},
+      {QImage::Format_RGB32, false, true, false, 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << " frame " << c.photoFrame << " picture "
+                                    << c.pictureWatermark << " text " << c.textWatermark);
+    HookSnapshot bmp = base;
+    bmp.StillType = "bmp";
+    bmp.UsePhotoFrame = c.photoFrame;
+    bmp.PictureWatermark = c.pictureWatermark;
+    bmp.WatermarkFile = watermarkFile;
+    bmp.TextWatermark = c.textWatermark;
+    bmp.WatermarkText = "WM";
+    Publish(bmp);
+    pictureNumber.Set("001");
+    state.SnapshotRequested = true;
+    THookInfo info;
+    info.Bitmap = Filled(64, 48, kVideo).convertToFormat(c.format);
+    hook.ProcessFrame(info);
+    QFile still(dir.path() + "/pictures/001.bmp");
+    ASSERT_TRUE(still.open(QIODevice::ReadOnly));
+    const QByteArray header = still.read(30);
+    ASSERT_EQ(header.size(), 30);
+    EXPECT_EQ(header.left(2), "BM");
+    EXPECT_EQ(qFromLittleEndian<quint16>(header.constData() + 28), c.bits);
+    EXPECT_EQ(QImage(still.fileName()).convertToFormat(QImage::Format_RGB32), info.Bitmap.convertToFormat(QImage::Format_RGB32))
+        << "the frame as drawn";
   }
 }
 

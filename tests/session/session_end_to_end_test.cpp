@@ -9,8 +9,10 @@
 #include "app/button_edit.h"
 #include "app/window_services.h"
 #include "tests/decode_errors.h"
+#include "tests/modal_dialogs.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +30,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QToolButton>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +39,11 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -391,6 +401,101 @@ TEST_F(SessionEndToEnd, StillPictureEqualsTheFrameThatWasShown) {
   for (int y = 0; y < saved.height(); ++y)
     for (int x = 0; x < saved.width(); ++x) difference += ColourDistance(saved.pixelColor(x, y), stillFrame.pixelColor(x, y));
   EXPECT_LT(double(difference) / (saved.width() * saved.height()), 12.0) << "the still is not the frame shown";
+}
+
+// The text's font and colour chosen in the dialogs the user sees, a 32-bit frame ("高画质") with
+// no picture blended into it and a bmp still: the still is a 32-bit bitmap holding the text in
+// that colour.
+TEST_F(SessionEndToEnd, ChosenTextColourIsInA32BitBmpStill) {
+  StartPreview();
+  window_->N29->trigger();  // "使用像框" off
+  window_->chk2->setChecked(true);
+  window_->rg3->setItemIndex(4);
+  window_->RzButtonEdit2->setText("MMMM");
+  OnNextModal([](QWidget* modal) {
+    auto* fonts = qobject_cast<QFontDialog*>(modal);
+    ASSERT_NE(fonts, nullptr);
+    QFont font = fonts->currentFont();
+    font.setPixelSize(72);
+    font.setBold(true);
+    fonts->setCurrentFont(font);
+    OnNextModal([](QWidget* next) {
+      auto* colours = qobject_cast<QColorDialog*>(next);
+      ASSERT_NE(colours, nullptr);
+      colours->setCurrentColor(kWatermarkOrange);
+      colours->accept();
+    });
+    fonts->accept();
+  });
+  window_->RzButtonEdit2->button()->click();
+  window_->CheckBox1->setChecked(true);
+  window_->cb_bmp->setCurrentText("bmp");
+  window_->btn_close->click();
+  window_->btn_open->click();
+  ASSERT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
+  const std::atomic<int32_t>& frameCount = window_->Session().HookState().FrameCount;
+  ASSERT_TRUE(WaitFor([&] { return frameCount >= 2; }, 10'000));
+
+  window_->B_bmp->click();
+  ASSERT_TRUE(WaitFor([this] { return window_->e_index->text() == "002"; }, 10'000));
+  const QString file = home_->path() + "/QoImage/001.bmp";
+  QFile bitmap(file);
+  ASSERT_TRUE(bitmap.open(QIODevice::ReadOnly));
+  const QByteArray header = bitmap.read(54);
+  ASSERT_EQ(header.size(), 54);
+  EXPECT_EQ(header.left(2), "BM");
+  EXPECT_EQ(qFromLittleEndian<quint16>(header.constData() + 28), 32) << "bits per pixel";
+  const QImage still(file);
+  ASSERT_EQ(still.size(), QSize(640, 480));
+  const OrangeCount orange = CountOrange(still, QRect(0, 0, 640, 480));
+  EXPECT_GT(orange.inside, 300) << "the chosen colour is not in the still";
+}
+
+// The test camera sends about 30 pictures a second; 20 ms a frame asks the file for 50, so
+// pictures are repeated. "图片个数" counts every frame the file holds.
+TEST_F(SessionEndToEnd, PictureCountIsTheFramesOfTheFileWhenTheCameraIsSlower) {
+  struct Counts {
+    std::mutex mutex;
+    std::vector<int32_t> afterEachCall;
+  };
+  const auto counts = std::make_shared<Counts>();
+  const std::atomic<int32_t>& frameCount = window_->Session().HookState().FrameCount;
+  TFFEncoder& encoder = window_->Session().Encoder();
+  encoder.OnVideoOutputHook = [original = encoder.OnVideoOutputHook, counts, &frameCount](TFFEncoder* sender,
+                                                                                         PHookInfo info) {
+    original(sender, info);
+    std::lock_guard lock(counts->mutex);
+    counts->afterEachCall.push_back(frameCount);
+  };
+  StartPreview();
+  window_->e_frame->setValue(20);
+  window_->B_avi_start->click();
+  ASSERT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
+  {
+    // What the recording's hook counted so far shows in its last count anyway.
+    std::lock_guard lock(counts->mutex);
+    counts->afterEachCall.clear();
+  }
+  RunEventsFor(2'500);
+  window_->b_avi_stop->click();
+
+  // The recording's counts rise until the preview after it starts again from the beginning.
+  std::vector<int32_t> recording;
+  {
+    std::lock_guard lock(counts->mutex);
+    for (int32_t count : counts->afterEachCall) {
+      if (!recording.empty() && count <= recording.back()) break;
+      recording.push_back(count);
+    }
+  }
+  ASSERT_GT(recording.size(), 20u);
+  const int32_t calls = static_cast<int32_t>(recording.size()) - 1;
+  EXPECT_GT(recording.back() - recording.front(), calls * 13 / 10) << "no picture was repeated";
+  long long videoFrames = 0;
+  double duration = 0;
+  for (const ProbedStream& stream : Probe(RecordingFile(), &duration))
+    if (stream.type == "video") videoFrames = stream.frames;
+  EXPECT_EQ(videoFrames, recording.back());
 }
 
 TEST_F(SessionEndToEnd, ClosingTheWindowWhileRecordingLeavesACompleteFile) {
