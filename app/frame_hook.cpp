@@ -5,6 +5,8 @@
 #include "util/overlay.h"
 #include "util/pictures.h"
 
+#include <QSaveFile>
+
 #include <algorithm>
 
 namespace {
@@ -98,10 +100,23 @@ void FrameHook::SaveStillPicture(const QImage& frame, const HookSnapshot& snapsh
   const QString fileName = StillPictureFileName(snapshot.StillFolder, number, snapshot.StillType);
   CheckFolderExists(GetFileFolder(fileName), true);
   const QString extension = GetFileExt(fileName, true);
+  bool saved = true;
   if (extension == QLatin1String(".bmp")) {
-    if (!frame.save(fileName, "BMP")) return;
+    // Written beside the target and renamed over it, so a failed write (a full disk) leaves no
+    // empty or partial picture.
+    QSaveFile output(fileName);
+    saved = output.open(QIODevice::WriteOnly) && frame.save(&output, "BMP") && output.commit();
   } else if (extension == QLatin1String(".jpg")) {
-    SaveBitmapAsJpeg(frame, fileName, JpegQuality);
+    try {
+      SaveBitmapAsJpeg(frame, fileName, JpegQuality);
+    } catch (const std::exception&) {
+      saved = false;
+    }
+  }
+  if (!saved) {
+    // The number stays, for the next picture.
+    window_.PostStillPictureFailure(QStringLiteral("图片保存失败\r\n") + fileName);
+    return;
   }
   if (pictureNumber_.AdvancePast(number)) window_.PostPictureNumber(pictureNumber_.Text());
 }
