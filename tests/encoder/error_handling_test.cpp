@@ -106,31 +106,28 @@ TEST(FullDisk, EndsTheTaskWithTheReason) {
 
 // Only an end nobody asked for is reported: a task whose input ends is, one that is stopped is not.
 TEST(TaskEnd, IsReportedOnlyWhenNobodyAskedForIt) {
+  struct Case {
+    const char* file;
+    double seconds;   // of the input
+    bool stopAtOnce;  // else the input ends first
+  };
+  const Case cases[] = {{"short.mp4", 0.5, false}, {"long.mp4", 600, true}};
   TempFolder folder;
-  const std::string options = " -c:a aac -s 320x240 -c:v mpeg4 -r 1000/40";
-  {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
     TFFEncoder encoder;
     TaskEnds ends;
     ends.Watch(encoder);
-    const int task = SetUpRecording(encoder, (folder.Path() / "short.mp4").string(), options, 0.5);
+    const int task = SetUpRecording(encoder, (folder.Path() / c.file).string(),
+                                    " -c:a aac -s 320x240 -c:v mpeg4 -r 1000/40", c.seconds);
     ASSERT_GE(task, 0) << encoder.LastErrorText();
     encoder.StartTask(task);
-    ASSERT_TRUE(WaitUntilIdle(encoder, 120));
-    encoder.StopTasks(true);
-    const auto reported = ends.Reported();
-    ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0], std::make_pair(task, std::string()));
-  }
-  {
-    TFFEncoder encoder;
-    TaskEnds ends;
-    ends.Watch(encoder);
-    const int task = SetUpRecording(encoder, (folder.Path() / "long.mp4").string(), options, 600);
-    ASSERT_GE(task, 0) << encoder.LastErrorText();
-    encoder.StartTask(task);
+    if (!c.stopAtOnce) ASSERT_TRUE(WaitUntilIdle(encoder, 120));
     encoder.StopTasks(true);
     EXPECT_FALSE(encoder.AnyTaskRunning());
-    EXPECT_TRUE(ends.Reported().empty());
+    const auto reported = ends.Reported();
+    ASSERT_EQ(reported.size(), c.stopAtOnce ? 0u : 1u);
+    if (!c.stopAtOnce) EXPECT_EQ(reported[0], std::make_pair(task, std::string()));
   }
 }
 
