@@ -13,7 +13,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <thread>
+#include <utility>
 
 QString GetVideoDeviceName(int index) {
   if (index < 0) return QString();
@@ -33,9 +35,15 @@ CaptureSession::CaptureSession(SessionView& view)
                   ShowHookStatus(connectionText, statusText);
                 },
                 [this](const QImage& frame) { view_.SetPreviewPicture(frame); },
-                [this](const QString& number) { view_.SetPictureNumber(number); }}),
+                [this](const QString& number) { view_.SetPictureNumber(number); },
+                [this](const QString& text) { ShowMessage(text); }}),
       hook_(hookState_, snapshots_, pictureNumber_, mailbox_) {
   encoder_.OnVideoOutputHook = [this](TFFEncoder*, PHookInfo info) { hook_.ProcessFrame(*info); };
+  encoder_.OnTaskEnded = [this](TFFEncoder*, int, const std::string& reason) {
+    emit TaskEndedByItself(sessionNumber_.load(), QString::fromStdString(reason));
+  };
+  connect(this, &CaptureSession::TaskEndedByItself, this, &CaptureSession::EndAfterTaskEndedByItself,
+          Qt::QueuedConnection);
   PublishHookSnapshot();
 }
 
@@ -59,40 +67,98 @@ void CaptureSession::ShowMessage(const QString& text, const QString& title, bool
   view_.ShowMessage(text, title, topmost);
 }
 
+void CaptureSession::RunOperation(std::initializer_list<SessionButtonState> from,
+                                  const std::function<SessionButtonState()>& operation) {
+  // A click served while a stop waits for the encoder must not start a session inside this one,
+  // and one queued before its button was disabled must not act in another state.
+  if (busy_ || std::find(from.begin(), from.end(), buttons_) == from.end()) return;
+  busy_ = true;
+  view_.SetSessionButtons(SessionButtonState::Busy);
+  // An error leaves the buttons as they were.
+  SessionButtonState buttons = buttons_;
+  ReportErrors([&] { buttons = operation(); });
+  buttons_ = buttons;
+  view_.SetSessionButtons(buttons);
+  busy_ = false;
+  if (endReportedWhileBusy_) {
+    const auto [session, reason] = *std::exchange(endReportedWhileBusy_, std::nullopt);
+    EndAfterTaskEndedByItself(session, reason);
+  }
+  view_.SessionOperationEnded();
+}
+
 void CaptureSession::Connect() {
-  ReportErrors([this] { ConnectSession(); });
+  RunOperation({SessionButtonState::Idle},
+               [this] { return ConnectSession() ? SessionButtonState::Previewing : SessionButtonState::Idle; });
 }
 
 void CaptureSession::CloseDevice() {
-  ReportErrors([this] { CloseSession(); });
+  RunOperation({SessionButtonState::Previewing}, [this] {
+    CloseSession();
+    return SessionButtonState::Idle;
+  });
 }
 
 void CaptureSession::StartRecording() {
-  ReportErrors([this] {
+  RunOperation({SessionButtonState::Previewing}, [this] {
     unfinished_.WaitUntilDone();
     hookState_.Recording = true;
     // Until the session is up the hook counts from here, not from an earlier recording.
     hookState_.RecordStartTick = MillisecondTick();
     CloseSession();
-    ConnectSession();
-    view_.SetSessionButtons(SessionButtonState::Recording);
-    view_.SetStatusText(QStringLiteral("正在录像,请稍等......"));
-    hookState_.RecordStartTick = MillisecondTick();
+    recordingStarted_ = ConnectSession();
+    if (recordingStarted_) {
+      view_.SetStatusText(QStringLiteral("正在录像,请稍等......"));
+      hookState_.RecordStartTick = MillisecondTick();
+    } else {
+      // Nothing records; "停止录像" stays the way back to a preview.
+      hookState_.Recording = false;
+    }
+    return SessionButtonState::Recording;
   });
 }
 
 void CaptureSession::StopRecording() {
-  ReportErrors([this] {
+  RunOperation({SessionButtonState::Recording}, [this] {
     hookState_.Recording = false;
     // The recording ends now; closing the file and starting the preview do not count.
     const uint32_t seconds = ElapsedSeconds(MillisecondTick(), hookState_.RecordStartTick);
+    const bool recorded = std::exchange(recordingStarted_, false);
     CloseSession();
     // The preview keeps showing how long the recording was, until the device is closed.
-    recordingEndText_ = QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds);
+    if (recorded) recordingEndText_ = QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds);
     ConnectSession();
-    view_.SetSessionButtons(SessionButtonState::Previewing);
+    if (recorded) view_.SetStatusText(recordingEndText_);
+    RestoreSessionSoundSource(savedSoundLevels_);
+    return SessionButtonState::Previewing;
+  });
+}
+
+// The task ended by itself (disk full, a device gone, an encoder error): the session ends as if
+// the user had stopped it, and the user is told why.
+void CaptureSession::EndAfterTaskEndedByItself(int session, const QString& reason) {
+  if (busy_) {
+    endReportedWhileBusy_.emplace(session, reason);
+    return;
+  }
+  // A report about a session that has since been replaced is of no use.
+  if (session != sessionNumber_.load()) return;
+  const QString detail = reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason;
+  RunOperation({SessionButtonState::Previewing, SessionButtonState::Recording}, [&] {
+    if (!hookState_.Recording) {
+      CloseSession();
+      ShowMessage(QStringLiteral("设备连接已中断") + detail);
+      return SessionButtonState::Idle;
+    }
+    hookState_.Recording = false;
+    recordingStarted_ = false;
+    const uint32_t seconds = ElapsedSeconds(MillisecondTick(), hookState_.RecordStartTick);
+    CloseSession();
+    recordingEndText_ = QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds);
     view_.SetStatusText(recordingEndText_);
     RestoreSessionSoundSource(savedSoundLevels_);
+    ShowMessage(QStringLiteral("录像意外中止,已录制的部分已保存\r\n") + recordingFile_ + detail);
+    return ConnectSession() ? SessionButtonState::Previewing : SessionButtonState::Idle;
   });
 }
 
@@ -110,8 +176,8 @@ void CaptureSession::FinishWithoutDisplay() {
 void CaptureSession::RequestStillPicture() { hookState_.SnapshotRequested = true; }
 
 void CaptureSession::CloseSession() {
-  view_.SetSessionButtons(SessionButtonState::Idle);
   encoder_.StopTasks(true);
+  ++sessionNumber_;
   journal_.FinishAll();
   mailbox_.DropPendingUpdates();
   recordingEndText_.clear();
@@ -121,7 +187,7 @@ void CaptureSession::CloseSession() {
   AllowScreenSaver(true);
 }
 
-void CaptureSession::ConnectSession() {
+bool CaptureSession::ConnectSession() {
   hookState_.FrameCount = 0;
   const SessionSettings settings = view_.SessionControls();
   view_.ShowFrameSize(settings.Width, settings.Height);
@@ -132,25 +198,35 @@ void CaptureSession::ConnectSession() {
   RegisterVFWCaptureDevice();
   RegisterFrameOutputDevice();
   encoder_.StopTasks(true);
+  ++sessionNumber_;
   mailbox_.DropPendingUpdates();
 
   const bool recording = hookState_.Recording;
   const QString outputFileName = recording ? RecordingFileName(settings) : QString();
-  if (recording && !PrepareOutputFile(outputFileName)) return;
+  if (recording && !PrepareOutputFile(outputFileName)) return false;
   if (recording) journal_.Begin(outputFileName);
+  recordingFile_ = outputFileName;
   QCoreApplication::processEvents();
   if (recording) SelectSessionSoundSource(settings.SoundChoice, savedSoundLevels_);
 
   const int task = StartEncoderTask(settings, recording);
-  if (task < 0) return;
-  view_.SetSessionButtons(SessionButtonState::Previewing);
-  LoadSessionPictures(settings);
+  if (task < 0) return false;
+  QString pictureFailure;
+  try {
+    pictureFailure = LoadSessionPictures(settings);
+  } catch (...) {
+    // The devices the task opened are let go.
+    encoder_.ClearTasks();
+    throw;
+  }
 
   hookState_.ConnectTick = MillisecondTick();
   hookState_.FrameCount = 0;
   pictureNumber_.Set(settings.PictureNumber);
   PublishHookSnapshot();
   encoder_.StartTask(task);
+  if (!pictureFailure.isEmpty()) ShowMessage(pictureFailure);
+  return true;
 }
 
 bool CaptureSession::PrepareOutputFile(const QString& fileName) {
@@ -193,7 +269,9 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, bool record
     InitInputOptions(&inputOptions);
     inputOptions.Options = sound->Options;
     if (encoder_.AddInput(task, sound->FileName, inputOptions) < 0) {
-      ShowMessage(QString::fromStdString(encoder_.LastErrorText()));
+      const QString error = QString::fromStdString(encoder_.LastErrorText());
+      encoder_.ClearTasks();  // lets the camera go
+      ShowMessage(error);
       return -1;
     }
   }
@@ -221,11 +299,22 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, bool record
   return task;
 }
 
-// The photo frame at the session's size, and the picture watermark when its file is there (it
-// may have been typed instead of chosen). A picture that cannot be decoded raises.
-void CaptureSession::LoadSessionPictures(const SessionSettings& settings) {
+// The photo frame at the session's size, and the picture watermark when it is switched on and
+// its file is there (it may have been typed instead of chosen). A watermark that does not decode
+// is left out, and the text that tells so is returned the first time only.
+QString CaptureSession::LoadSessionPictures(const SessionSettings& settings) {
   pictures_.SetFrameSize(QSize(settings.Width, settings.Height));
-  if (CheckFileExists(settings.WatermarkFile, true)) pictures_.LoadWatermark(settings.WatermarkFile);
+  if (!settings.PictureWatermark || !CheckFileExists(settings.WatermarkFile, true)) return QString();
+  try {
+    pictures_.LoadWatermark(settings.WatermarkFile);
+    reportedWatermark_.clear();
+    return QString();
+  } catch (const VexloError& error) {
+    pictures_.ForgetWatermark();
+    if (reportedWatermark_ == settings.WatermarkFile) return QString();
+    reportedWatermark_ = settings.WatermarkFile;
+    return error.message();
+  }
 }
 
 void CaptureSession::SetBuiltInPhotoFrame(QImage picture) {

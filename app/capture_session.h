@@ -21,6 +21,10 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <optional>
+#include <utility>
+
 // "video=<friendly name>" of the index-th video input device; empty when there is none.
 QString GetVideoDeviceName(int index);
 
@@ -31,7 +35,9 @@ class CaptureSession : public QObject {
   explicit CaptureSession(SessionView& view);
   ~CaptureSession() override;
 
-  // The five handlers. Each reports an error that ends it in a message box on the window.
+  // The five handlers. Each reports an error that ends it in a message box on the window. The
+  // first four act only in the state whose button they belong to; while one runs, the buttons are
+  // disabled and a further call returns at once.
   void Connect();
   void CloseDevice();
   void StartRecording();
@@ -40,6 +46,8 @@ class CaptureSession : public QObject {
   // Ends the session, and a recording with the sound put back, without touching a widget or
   // serving an event: for a process ending without its display.
   void FinishWithoutDisplay();
+  // Whether a session is being started or stopped right now.
+  bool Busy() const { return busy_; }
 
   // A control the hook reads has changed.
   void HookControlsChanged();
@@ -57,13 +65,25 @@ class CaptureSession : public QObject {
   const FrameHookState& HookState() const { return hookState_; }
   TFFEncoder& Encoder() { return encoder_; }
 
+ signals:
+  // Emitted on the worker thread when the session's task ended without being asked to; queued
+  // to the window's thread.
+  void TaskEndedByItself(int session, const QString& reason);
+
  private:
-  void ConnectSession();
+  // Runs one of the session operations when the buttons show one of the `from` states: never
+  // inside another, with every button off meanwhile; the buttons then show the state it returns.
+  void RunOperation(std::initializer_list<SessionButtonState> from,
+                    const std::function<SessionButtonState()>& operation);
+  void EndAfterTaskEndedByItself(int session, const QString& reason);
+  // False when no session was started (the reason has been shown).
+  bool ConnectSession();
   void CloseSession();
   // The recording file's folder exists and no old file is in the way; false after telling why.
   bool PrepareOutputFile(const QString& fileName);
   int StartEncoderTask(const SessionSettings& session, bool recording);
-  void LoadSessionPictures(const SessionSettings& settings);
+  // Empty, or the text that tells why the picture watermark is left out.
+  QString LoadSessionPictures(const SessionSettings& settings);
   void PublishHookSnapshot();
   void ShowHookStatus(const QString& connectionText, const QString& statusText);
   void ShowMessage(const QString& text, const QString& title = QStringLiteral("提示"), bool topmost = false);
@@ -86,4 +106,17 @@ class CaptureSession : public QObject {
   // preview after it instead of the idle text; empty otherwise.
   QString recordingEndText_;
   SavedLevels savedSoundLevels_;  // what the recording's sound selection changed
+  bool busy_ = false;
+  // The end of a task reported while an operation ran (behind one of its messages), handled
+  // once that operation is over.
+  std::optional<std::pair<int, QString>> endReportedWhileBusy_;
+  SessionButtonState buttons_ = SessionButtonState::Idle;
+  QString recordingFile_;  // the file of the running recording session
+  // Whether a recording session actually started; a failed start has no length to report.
+  bool recordingStarted_ = false;
+  // Counts the sessions; a task's end is reported for the session it was counted in, so a
+  // report that arrives after that session was replaced is dropped.
+  std::atomic<int> sessionNumber_{0};
+  // The watermark file that did not decode, reported once until another is chosen.
+  QString reportedWatermark_;
 };

@@ -56,6 +56,7 @@ SessionSettings ReadSessionSettings(const TF_main& window) {
   settings.UseVfw = window.RadioButton2->isChecked();
   settings.HighQuality = window.CheckBox1->isChecked();
   settings.SoundChoice = window.rg->itemIndex();
+  settings.PictureWatermark = window.chk1->isChecked();
   settings.WatermarkFile = window.RzButtonEdit1->text();
   settings.PictureNumber = window.e_index->text();
   return settings;

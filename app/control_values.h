@@ -24,6 +24,7 @@ struct SessionSettings {
   bool UseVfw = false;        // the camera through the capture driver instead of the device list
   bool HighQuality = false;   // the hook works on 32-bit pictures
   int SoundChoice = 0;        // the item of "音源控制"
+  bool PictureWatermark = false;  // "图片水印" is switched on
   QString WatermarkFile;
   QString PictureNumber;      // the next still picture's number as typed
 };

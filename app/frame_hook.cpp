@@ -6,6 +6,7 @@
 #include "util/overlay.h"
 #include "util/pictures.h"
 
+
 #include <algorithm>
 
 namespace {
@@ -109,12 +110,24 @@ void FrameHook::SaveStillPicture(const QImage& frame, bool pictureBlended, const
   const QString fileName = StillPictureFileName(snapshot.StillFolder, number, snapshot.StillType);
   CheckFolderExists(GetFileFolder(fileName), true);
   const QString extension = GetFileExt(fileName, true);
-  if (extension == QLatin1String(".bmp")) {
-    // A bitmap file has the frame's own bits per pixel; blending a picture in works on 24 bits a
-    // pixel and leaves the frame with 24, whatever it came with.
-    SaveBitmapFile(pictureBlended ? frame.convertToFormat(QImage::Format_BGR888) : frame, fileName);
-  } else if (extension == QLatin1String(".jpg")) {
-    SaveBitmapAsJpeg(frame, fileName, JpegQuality);
+  // Both writers write beside the target and rename over it, so a failed write (a full disk)
+  // leaves no empty or partial picture.
+  bool saved = true;
+  try {
+    if (extension == QLatin1String(".bmp")) {
+      // A bitmap file has the frame's own bits per pixel; blending a picture in works on 24 bits
+      // a pixel and leaves the frame with 24, whatever it came with.
+      SaveBitmapFile(pictureBlended ? frame.convertToFormat(QImage::Format_BGR888) : frame, fileName);
+    } else if (extension == QLatin1String(".jpg")) {
+      SaveBitmapAsJpeg(frame, fileName, JpegQuality);
+    }
+  } catch (const std::exception&) {
+    saved = false;
+  }
+  if (!saved) {
+    // The number stays, for the next picture.
+    window_.PostStillPictureFailure(QStringLiteral("图片保存失败\r\n") + fileName);
+    return;
   }
   if (pictureNumber_.AdvancePast(number)) window_.PostPictureNumber(pictureNumber_.Text());
 }

@@ -51,6 +51,12 @@ void HookWindowMailbox::PostPictureNumber(const QString& number) {
   });
 }
 
+void HookWindowMailbox::PostStillPictureFailure(const QString& text) {
+  post_([pending = pending_, text] {
+    if (pending->targets.ShowStillPictureFailure) pending->targets.ShowStillPictureFailure(text);
+  });
+}
+
 void HookWindowMailbox::DropPendingUpdates() {
   std::lock_guard lock(pending_->mutex);
   pending_->status.reset();

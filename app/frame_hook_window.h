@@ -18,6 +18,7 @@ struct HookWindowTargets {
   std::function<void(const QString& connectionText, const QString& statusText)> ShowStatus;
   std::function<void(const QImage& frame)> ShowPreview;
   std::function<void(const QString& number)> ShowPictureNumber;
+  std::function<void(const QString& text)> ShowStillPictureFailure;
 };
 
 class HookWindowMailbox {
@@ -28,6 +29,8 @@ class HookWindowMailbox {
   void PostStatus(const QString& connectionText, const QString& statusText);
   void PostPreview(QImage frame);
   void PostPictureNumber(const QString& number);
+  // A still picture could not be saved; the text says which.
+  void PostStillPictureFailure(const QString& text);
 
   // Window thread, once a session has ended: status texts and a preview still waiting for
   // delivery are forgotten, so they cannot overwrite what the window shows next.

@@ -370,6 +370,10 @@ void TF_main::ShowMessage(const QString& text, const QString& title, bool topmos
   ShowMessageBox(this, text, title, topmost);
 }
 
+void TF_main::SessionOperationEnded() {
+  if (closeWaiting_) close();
+}
+
 void TF_main::SetSessionButtons(SessionButtonState state) {
   const bool idle = state == SessionButtonState::Idle;
   const bool previewing = state == SessionButtonState::Previewing;
@@ -429,7 +433,7 @@ void TF_main::StartUp() {
     QImage builtIn;
     GraphicToBitmap(QImage(kFramePicture), builtIn, QImage::Format_BGR888);
     session_->SetBuiltInPhotoFrame(std::move(builtIn));
-    LoadRememberedPhotoFrame();
+    if (N29->isChecked()) LoadRememberedPhotoFrame();
     btn_openClick();
   } else {
     ShowMessageBox(this, QStringLiteral("没有安装摄像头!"));
@@ -438,6 +442,14 @@ void TF_main::StartUp() {
 }
 
 void TF_main::closeEvent(QCloseEvent* event) {
+  // Closing in the middle of a session operation (served while it waits for the encoder) would
+  // end the session under it; the window closes as soon as the operation is over.
+  if (session_->Busy()) {
+    closeWaiting_ = true;
+    event->ignore();
+    return;
+  }
+  closeWaiting_ = false;
   if (!closed_) {
     closed_ = true;
     CloseSessionAndSave();
@@ -477,6 +489,7 @@ void TF_main::ExitClick() {
 void TF_main::N29Click() {
   // The action has already flipped its check.
   WriteIniBool(SettingsFilePath(), QStringLiteral("F_main"), QStringLiteral("N29"), N29->isChecked());
+  if (N29->isChecked()) LoadRememberedPhotoFrame();
 }
 
 void TF_main::N26Click() {
@@ -484,13 +497,15 @@ void TF_main::N26Click() {
   if (!chosen) return;
   ReportingErrors(this, [&] {
     session_->ChoosePhotoFrame(*chosen);
+    rememberedFrameLoaded_ = true;
     WriteIniString(SettingsFilePath(), QStringLiteral("image"), QStringLiteral("frame_file"), *chosen);
   });
 }
 
-// The photo frame chosen in an earlier run, decoded once here; a damaged one is reported and the
-// built-in frame stays.
+// The photo frame chosen in an earlier run, decoded once, when the frame is first switched on; a
+// damaged one is reported and the built-in frame stays.
 void TF_main::LoadRememberedPhotoFrame() {
+  if (std::exchange(rememberedFrameLoaded_, true)) return;
   const QString file = ReadIniString(SettingsFilePath(), QStringLiteral("image"), QStringLiteral("frame_file"), QString());
   if (!CheckFileExists(file, true)) return;
   ReportingErrors(this, [&] { session_->ChoosePhotoFrame(file); });

@@ -51,6 +51,7 @@ class TF_main : public QMainWindow, public SessionView {
   QImage PreviewPicture() const;
   void SetPictureNumber(const QString& number) override;
   void ShowMessage(const QString& text, const QString& title, bool topmost) override;
+  void SessionOperationEnded() override;
 
   // Drives the encoder behind the five session buttons and runs the frame hook.
   CaptureSession& Session() { return *session_; }
@@ -177,4 +178,9 @@ class TF_main : public QMainWindow, public SessionView {
   QString idleStatusText_;
   bool shown_ = false;
   bool closed_ = false;
+  // The window was asked to close while a session was being started or stopped; it closes once
+  // that is done.
+  bool closeWaiting_ = false;
+  // Whether the photo frame of an earlier run was looked for (it is, once the frame is on).
+  bool rememberedFrameLoaded_ = false;
 };

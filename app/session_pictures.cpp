@@ -1,6 +1,21 @@
 #include "app/session_pictures.h"
 
+#include "util/errors.h"
 #include "util/pictures.h"
+
+namespace {
+
+QImage DecodePicture(const QString& file) {
+  QImage decoded;
+  try {
+    LoadPictureFile(file, decoded);
+  } catch (const VexloError& error) {
+    throw VexloError(QStringLiteral("图片文件不能读取\r\n") + file + QStringLiteral("\r\n") + error.message());
+  }
+  return decoded;
+}
+
+}  // namespace
 
 void SessionPictures::SetBuiltInPhotoFrame(QImage picture) {
   builtIn_ = std::move(picture);
@@ -8,17 +23,13 @@ void SessionPictures::SetBuiltInPhotoFrame(QImage picture) {
 }
 
 void SessionPictures::ChoosePhotoFrame(const QString& file) {
-  QImage decoded;
-  LoadPictureFile(file, decoded);
-  chosen_ = std::move(decoded);
+  chosen_ = DecodePicture(file);
   ScalePhotoFrame();
 }
 
-void SessionPictures::LoadWatermark(const QString& file) {
-  QImage decoded;
-  LoadPictureFile(file, decoded);
-  watermark_ = std::move(decoded);
-}
+void SessionPictures::LoadWatermark(const QString& file) { watermark_ = DecodePicture(file); }
+
+void SessionPictures::ForgetWatermark() { watermark_ = QImage(); }
 
 void SessionPictures::SetFrameSize(QSize size) {
   if (size == frameSize_) return;

@@ -11,10 +11,12 @@ class SessionPictures {
  public:
   // The built-in photo frame, used until a picture of the user's is chosen.
   void SetBuiltInPhotoFrame(QImage picture);
-  // Decodes the user's photo frame; a picture that cannot be decoded raises and changes nothing.
+  // Decodes the user's photo frame; a picture that cannot be decoded raises an error naming the
+  // file and the reason, and changes nothing.
   void ChoosePhotoFrame(const QString& file);
   // Decodes the picture watermark; raises like the photo frame.
   void LoadWatermark(const QString& file);
+  void ForgetWatermark();
   void SetFrameSize(QSize size);
   // Forgets every picture.
   void Clear();

@@ -7,8 +7,9 @@
 #include <QImage>
 #include <QString>
 
-// Which of the five session buttons are enabled.
-enum class SessionButtonState { Idle, Previewing, Recording };
+// Which of the five session buttons are enabled; none while a session is being started or
+// stopped.
+enum class SessionButtonState { Idle, Previewing, Recording, Busy };
 
 class SessionView {
  public:
@@ -26,6 +27,8 @@ class SessionView {
   virtual void SetPreviewPicture(const QImage& picture) = 0;
   virtual void SetPictureNumber(const QString& number) = 0;
   virtual void ShowMessage(const QString& text, const QString& title, bool topmost) = 0;
+  // A session operation has ended; what waited for it (closing the window) may go on.
+  virtual void SessionOperationEnded() = 0;
 
  protected:
   ~SessionView() = default;

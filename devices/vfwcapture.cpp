@@ -56,6 +56,11 @@ unsigned BufferFullness(const AVFormatContext* context, uint64_t bufferedBytes) 
 bool OnFrame(AVFormatContext* context, const VIDEOHDR& frame) {
   VfwCaptureContext* record = Record(context);
   if (!std::atomic_ref(record->CaptureWindow).load()) return false;
+  if (!frame.lpData) {
+    std::atomic_ref(record->DeviceGone).store(1);
+    if (record->PacketQueue) record->PacketQueue->SetEvent();
+    return false;
+  }
 
   const unsigned fullness = BufferFullness(context, BufferedBytes(record).load());
   ++record->FrameNumber;
@@ -253,6 +258,10 @@ int vfw_read_packet(AVFormatContext* context, AVPacket* packet) {
     if (queue->TakeFirst(packet)) {
       BufferedBytes(record).fetch_sub(static_cast<uint32_t>(packet->size));
       return packet->size;
+    }
+    if (std::atomic_ref(record->DeviceGone).load()) {
+      av_log(context, AV_LOG_ERROR, "The capture device is gone.\n");
+      return AVERROR_EOF;
     }
     if (context->flags & AVFMT_FLAG_NONBLOCK) return AVERROR(EAGAIN);
     if (!queue->WaitForEvent(ReadWait)) return AVERROR(EAGAIN);

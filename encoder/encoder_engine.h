@@ -10,6 +10,9 @@
 #include <string>
 
 using TEngineHook = std::function<void(PHookInfo)>;
+// A task ended without being asked to: the task's index and why (empty when its input simply
+// ended). Called on that task's worker thread.
+using TEngineTaskEndedHook = std::function<void(int taskIndex, const std::string& reason)>;
 
 class IEncoderEngine {
  public:
@@ -17,6 +20,7 @@ class IEncoderEngine {
 
   // Called on the worker threads, one call at a time per engine.
   virtual void SetVideoHook(TEngineHook hook) = 0;
+  virtual void SetTaskEndedHook(TEngineTaskEndedHook hook) = 0;
 
   virtual int AddTask(const std::string& inputFileName, const TInputOptions& options) = 0;
   virtual int AddInput(int taskIndex, const std::string& inputFileName,
@@ -27,11 +31,12 @@ class IEncoderEngine {
   virtual void ClearTasks() = 0;
   virtual void StartTask(int taskIndex) = 0;
 
-  // Stopping in three steps so that the front can serve its event loop while it waits.
+  // Stopping in three steps so that the front can serve its event loop while it waits. Only the
+  // tasks that were there when the stop was asked for are waited for and forgotten.
   virtual void RequestStopAll() = 0;
-  // True when no worker thread runs any more (waits at most `timeout` for that).
+  // True when the workers of the tasks asked to stop have ended (waits at most `timeout`).
   virtual bool WaitAllEnded(std::chrono::milliseconds timeout) = 0;
-  // Joins the ended workers and forgets every task.
+  // Joins those workers and forgets their tasks.
   virtual void ForgetAllTasks() = 0;
 
   virtual bool AnyTaskRunning() const = 0;

@@ -57,6 +57,9 @@ IEncoderEngine* TFFEncoder::Engine() {
     engine_->SetVideoHook([this](PHookInfo info) {
       if (OnVideoOutputHook) OnVideoOutputHook(this, info);
     });
+    engine_->SetTaskEndedHook([this](int taskIndex, const std::string& reason) {
+      if (OnTaskEnded) OnTaskEnded(this, taskIndex, reason);
+    });
   }
   return engine_.get();
 }

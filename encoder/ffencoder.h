@@ -26,6 +26,9 @@ struct THookInfo {
 };
 using PHookInfo = THookInfo*;
 using TVideoHookEvent = std::function<void(TFFEncoder* Sender, PHookInfo AHookInfo)>;
+// A task ended without being asked to (a write error, a device gone, the end of its input):
+// its index and the reason, empty when its input simply ended.
+using TTaskEndedEvent = std::function<void(TFFEncoder* Sender, int TaskIndex, const std::string& Reason)>;
 
 struct TInputOptions {
   std::string FileName;  // taken from AddTask/AddInput's argument when left empty
@@ -62,6 +65,8 @@ class TFFEncoder {
   void RemoveTask(int taskIndex);
   void ClearTasks();
   void StartTask(int taskIndex);
+  // Asks every task there is to stop; with `wait`, returns once those have ended, serving the
+  // calling thread's events meanwhile. A task added during the wait is left running.
   void StopTasks(bool wait);
   bool AnyTaskRunning() const;
   std::string LastErrorText() const;
@@ -70,6 +75,8 @@ class TFFEncoder {
 
   // Raised on a task's worker thread for every output video frame; assign it before StartTask.
   TVideoHookEvent OnVideoOutputHook;
+  // Raised on the task's worker thread when it ends by itself; assign it before StartTask.
+  TTaskEndedEvent OnTaskEnded;
 
  private:
   IEncoderEngine* Engine();

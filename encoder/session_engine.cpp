@@ -31,11 +31,14 @@ SessionEngine::~SessionEngine() {
 
 void SessionEngine::SetVideoHook(TEngineHook hook) { hook_ = std::move(hook); }
 
+void SessionEngine::SetTaskEndedHook(TEngineTaskEndedHook hook) { taskEndedHook_ = std::move(hook); }
+
 int SessionEngine::AddTask(const std::string& inputFileName, const TInputOptions& options) {
   FFmpegLogCapture log;
   const int index = nextIndex_;
   auto task = std::make_unique<SessionTask>(
-      index, &hook_, &hookMutex_, [this](const std::string& failure) { OnTaskEnded(failure); });
+      index, &hook_, &hookMutex_,
+      [this, index](const std::string& failure, bool byItself) { OnTaskEnded(index, failure, byItself); });
   std::string error;
   if (!task->AddInput(InputName(inputFileName, options), options.Options, &error))
     return Fail(WithLibraryLog(error, log));
@@ -71,11 +74,13 @@ void SessionEngine::RemoveTask(int taskIndex) {
   if (it == tasks_.end()) return;
   it->second->RequestStop();
   tasks_.erase(it);  // joins the task's threads
+  stopping_.erase(taskIndex);
 }
 
 void SessionEngine::ClearTasks() {
   RequestStopAll();
   tasks_.clear();
+  stopping_.clear();
   nextIndex_ = 0;
   std::lock_guard lock(stateMutex_);
   lastError_.clear();
@@ -92,17 +97,28 @@ void SessionEngine::StartTask(int taskIndex) {
 }
 
 void SessionEngine::RequestStopAll() {
-  for (auto& [index, task] : tasks_) task->RequestStop();
+  for (auto& [index, task] : tasks_) {
+    task->RequestStop();
+    stopping_.insert(index);
+  }
+}
+
+bool SessionEngine::StoppingTasksEnded() const {
+  return std::none_of(stopping_.begin(), stopping_.end(), [this](int index) {
+    auto it = tasks_.find(index);
+    return it != tasks_.end() && it->second->Running();
+  });
 }
 
 bool SessionEngine::WaitAllEnded(std::chrono::milliseconds timeout) {
   std::unique_lock lock(stateMutex_);
-  return taskEnded_.wait_for(lock, timeout, [this] { return !AnyTaskRunning(); });
+  return taskEnded_.wait_for(lock, timeout, [this] { return StoppingTasksEnded(); });
 }
 
 void SessionEngine::ForgetAllTasks() {
-  tasks_.clear();
-  nextIndex_ = 0;
+  for (int index : stopping_) tasks_.erase(index);  // joins each task's threads
+  stopping_.clear();
+  if (tasks_.empty()) nextIndex_ = 0;
 }
 
 bool SessionEngine::AnyTaskRunning() const {
@@ -126,8 +142,11 @@ SessionTask* SessionEngine::FindTask(int taskIndex) {
   return it == tasks_.end() ? nullptr : it->second.get();
 }
 
-void SessionEngine::OnTaskEnded(const std::string& failure) {
-  std::lock_guard lock(stateMutex_);
-  if (!failure.empty()) lastError_ = failure;
-  taskEnded_.notify_all();
+void SessionEngine::OnTaskEnded(int taskIndex, const std::string& failure, bool byItself) {
+  {
+    std::lock_guard lock(stateMutex_);
+    if (!failure.empty()) lastError_ = failure;
+    taskEnded_.notify_all();
+  }
+  if (byItself && taskEndedHook_) taskEndedHook_(taskIndex, failure);
 }

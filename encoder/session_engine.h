@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 class SessionTask;
 
@@ -17,6 +18,7 @@ class SessionEngine final : public IEncoderEngine {
   ~SessionEngine() override;
 
   void SetVideoHook(TEngineHook hook) override;
+  void SetTaskEndedHook(TEngineTaskEndedHook hook) override;
   int AddTask(const std::string& inputFileName, const TInputOptions& options) override;
   int AddInput(int taskIndex, const std::string& inputFileName,
                const TInputOptions& options) override;
@@ -34,12 +36,15 @@ class SessionEngine final : public IEncoderEngine {
  private:
   int Fail(const std::string& text);
   SessionTask* FindTask(int taskIndex);
-  void OnTaskEnded(const std::string& failure);
+  void OnTaskEnded(int taskIndex, const std::string& failure, bool byItself);
+  bool StoppingTasksEnded() const;
 
   std::map<int, std::unique_ptr<SessionTask>> tasks_;
+  std::set<int> stopping_;  // the tasks the last stop asked to end
   int nextIndex_ = 0;
   TEngineHook hook_;
   std::mutex hookMutex_;
+  TEngineTaskEndedHook taskEndedHook_;
 
   // Written by the workers when a task fails or ends, read by the owning thread.
   mutable std::mutex stateMutex_;

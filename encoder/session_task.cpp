@@ -202,6 +202,7 @@ bool SessionTask::Start(std::string* error) {
   queues_ = std::make_unique<InputQueues>(live, QueueLimits{});
   outputFile_.clear();  // from now on the file is a recording, kept whatever happens
   startTime_ = std::chrono::steady_clock::now();
+  inputLost_.assign(inputs_.size(), 0);
   started_ = true;
   for (size_t i = 0; i < inputs_.size(); ++i)
     readers_.emplace_back(&SessionTask::RunReader, this, static_cast<int>(i));
@@ -210,6 +211,11 @@ bool SessionTask::Start(std::string* error) {
 }
 
 void SessionTask::RequestStop() {
+  askedToStop_ = true;
+  StopWorking();
+}
+
+void SessionTask::StopWorking() {
   stop_ = true;
   std::lock_guard lock(sourcesMutex_);
   for (Input& input : inputs_)
@@ -233,6 +239,7 @@ void SessionTask::RunReader(int index) {
     AVPacket* packet = av_packet_alloc();
     if (!packet || source.Read(packet, stop_) < 0) {
       av_packet_free(&packet);
+      if (source.IsLive() && !stop_) inputLost_[index] = 1;
       break;
     }
     const AVStream* stream = source.Context()->streams[packet->stream_index];
@@ -287,13 +294,18 @@ void SessionTask::RunWorker() {
   const auto fail = [&](int result) {
     writing = false;
     failure = "Could not write output task " + std::to_string(index_) + ": " + FFmpegErrorText(result);
-    RequestStop();
+    StopWorking();
   };
   while (endedInputs < inputs_.size()) {
     QueuedPacket item = queues_->Pop();
     Input& input = inputs_[item.input];
     if (!item.packet) {
       ++endedInputs;
+      // A device that is gone ends the recording, sound as well as picture.
+      if (inputLost_[item.input] && !stop_) {
+        if (failure.empty()) failure = "The device of input '" + input.source->Description() + "' is gone";
+        StopWorking();
+      }
       if (writing) {
         const int result = DrainInput(input);
         if (result < 0) fail(result);
@@ -302,7 +314,7 @@ void SessionTask::RunWorker() {
       // The sound still queued ends where the picture ended.
       if (item.input == videoInput_) {
         if (audio_ && video_) audio_->LimitTo(video_->EndMicros());
-        RequestStop();
+        StopWorking();
       }
       continue;
     }
@@ -310,7 +322,7 @@ void SessionTask::RunWorker() {
       const int result =
           Decode(input, item.packet->stream_index == input.source->VideoStream(), item.packet);
       if (result < 0) fail(result);
-      if (video_ && video_->Complete()) RequestStop();
+      if (video_ && video_->Complete()) StopWorking();
     }
     av_packet_free(&item.packet);
   }
@@ -339,5 +351,5 @@ void SessionTask::RunWorker() {
   audio_.reset();
   sink_.reset();
   ended_ = true;
-  endedCallback_(failure);
+  endedCallback_(failure, !askedToStop_);
 }

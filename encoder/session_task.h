@@ -20,8 +20,9 @@
 #include <thread>
 #include <vector>
 
-// How a task tells its engine that its worker has ended, and why when it failed.
-using TaskEndedCallback = std::function<void(const std::string& failure)>;
+// How a task tells its engine that its worker has ended, why when it failed, and whether it
+// ended by itself rather than because it was asked to stop.
+using TaskEndedCallback = std::function<void(const std::string& failure, bool byItself)>;
 
 class SessionTask {
  public:
@@ -33,6 +34,7 @@ class SessionTask {
   bool AddInput(const std::string& fileName, const std::string& optionText, std::string* error);
   bool SetOutput(const std::string& fileName, const TOutputOptions& options, std::string* error);
   bool Start(std::string* error);
+  // Asks the task to stop from outside; it then does not count as ending by itself.
   void RequestStop();
   bool Running() const { return started_ && !ended_; }
   // Waits for the worker (after RequestStop or its own end).
@@ -62,6 +64,8 @@ class SessionTask {
   bool OpenAudioPath(const AVCodec* codec, const ParsedOptions& parsed,
                      AVDictionary** codecOptions, std::string* error);
   void DiscardOutput();
+  // Ends the work: the inputs are interrupted and the queues woken.
+  void StopWorking();
   void RunReader(int input);
   void RunWorker();
   // Decodes a packet of the input's picture or sound (null: drains that decoder).
@@ -80,12 +84,16 @@ class SessionTask {
   std::string outputFile_;
   std::unique_ptr<VideoStage> video_;
   std::unique_ptr<AudioStage> audio_;
+  // Per input: a live input whose reading ended while nobody stopped the task, a device that is
+  // gone. Written by the input's reader before it queues its end.
+  std::vector<char> inputLost_;
   int videoInput_ = -1;
   int audioInput_ = -1;
 
   std::unique_ptr<InputQueues> queues_;
   std::chrono::steady_clock::time_point startTime_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> askedToStop_{false};
   std::atomic<bool> started_{false};
   std::atomic<bool> ended_{false};
   std::thread worker_;

@@ -74,7 +74,8 @@ struct VIDEOHDR {
   uint32_t dwTimeCaptured = 0;  // milliseconds since the capture sequence started
 };
 
-// Runs on the driver's capture thread; returns whether the frame was taken.
+// Runs on the driver's capture thread; returns whether the frame was taken. A frame without
+// data (lpData null) is the driver's last call: the capture has ended because the device is gone.
 using FrameCallback = std::function<bool(const VIDEOHDR&)>;
 
 // A connected driver. Destroying it stops the capture and disconnects; no callback runs after

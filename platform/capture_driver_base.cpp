@@ -39,3 +39,5 @@ bool CaptureDriverBase::DeliverFrame(const VIDEOHDR& frame) {
   std::lock_guard lock(callbackMutex_);
   return callback_ && callback_(frame);
 }
+
+void CaptureDriverBase::DeliverEnd() { DeliverFrame(VIDEOHDR{}); }

@@ -21,6 +21,8 @@ class CaptureDriverBase : public ICaptureDriver {
   virtual bool AcceptFormat(BITMAPINFOHEADER& header) = 0;
   // Hands a frame to the callback, if one is attached; false when none took it.
   bool DeliverFrame(const VIDEOHDR& frame);
+  // Tells the callback that no frame will follow: the device is gone.
+  void DeliverEnd();
 
   BITMAPINFOHEADER header_;
   CAPTUREPARMS parms_;

@@ -227,22 +227,22 @@ void V4l2CaptureDriver::CaptureLoop() {
   for (;;) {
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      return;
+      return DeliverEnd();
     }
     if (fds[1].revents) return;
-    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return;  // the node went away
+    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return DeliverEnd();  // the node went away
     v4l2_buffer buffer{};
     buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     buffer.memory = V4L2_MEMORY_MMAP;
     if (Ioctl(fd_, VIDIOC_DQBUF, &buffer) != 0) {
       if (errno == EAGAIN) continue;
-      return;  // ENODEV and other errors end the capture
+      return DeliverEnd();  // ENODEV and other errors end the capture
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     if (buffer.index < buffers_.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR)) {
       DeliverBuffer(buffer.index, buffer.bytesused, static_cast<uint32_t>(elapsed.count()));
     }
-    if (Ioctl(fd_, VIDIOC_QBUF, &buffer) != 0) return;
+    if (Ioctl(fd_, VIDIOC_QBUF, &buffer) != 0) return DeliverEnd();
   }
 }

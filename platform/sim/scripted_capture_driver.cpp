@@ -90,6 +90,11 @@ bool ScriptedCaptureDriverSystem::anyDriverConnected() const {
   return driver_ != nullptr;
 }
 
+void ScriptedCaptureDriverSystem::UnplugDevice() {
+  std::lock_guard lock(mutex_);
+  if (!unplugged_.exchange(true) && driver_) driver_->DeliverEnd();
+}
+
 bool ScriptedCaptureDriverSystem::DeliverFrame(const uint8_t* data, uint32_t size,
                                                uint32_t timeCaptured) {
   // Held during the delivery, so the driver cannot be destroyed under it.

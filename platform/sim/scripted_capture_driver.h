@@ -27,6 +27,7 @@ class ScriptedCaptureDriver : public CaptureDriverBase {
 
   // What the callback returned; false when not capturing or the device is gone.
   bool DeliverFrame(const uint8_t* data, uint32_t size, uint32_t timeCaptured);
+  using CaptureDriverBase::DeliverEnd;
 
  protected:
   bool AcceptFormat(BITMAPINFOHEADER& header) override;
@@ -73,8 +74,9 @@ class ScriptedCaptureDriverSystem : public ICaptureDriverSystem {
   // thread: safe against a driver being disconnected at the same time. False when no driver is
   // connected or the frame was not taken.
   bool DeliverFrame(const uint8_t* data, uint32_t size, uint32_t timeCaptured);
-  // The device vanishes: the driver stops delivering, as a V4L2 driver does on ENODEV.
-  void UnplugDevice() { unplugged_ = true; }
+  // The device vanishes: the driver says so and stops delivering, as a V4L2 driver does on
+  // ENODEV.
+  void UnplugDevice();
   bool unplugged() const { return unplugged_; }
 
  private:

@@ -102,7 +102,9 @@ TEST_F(PictureChoiceTest, UndecodablePhotoFrameIsReportedAndTheFrameKept) {
   ChoosePictures({broken});
   window.N26->trigger();
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_TRUE(messages_[0].text.startsWith("Gdiplus Error: ")) << messages_[0].text.toStdString();
+  // Names the file and the reason.
+  EXPECT_TRUE(messages_[0].text.startsWith(QStringLiteral("图片文件不能读取\r\n") + broken + "\r\nGdiplus Error: "))
+      << messages_[0].text.toStdString();
   EXPECT_EQ(messages_[0].title, "Quillon");
   EXPECT_EQ(messages_[0].owner, &window);
   EXPECT_EQ(window.Session().Pictures().PhotoFrame(), before);
@@ -129,7 +131,8 @@ TEST_F(PictureChoiceTest, DamagedPhotoFrameFromAnEarlierRunIsReportedAndTheBuilt
 
   TF_main& window = StartWindow();
   ASSERT_FALSE(messages_.empty());
-  EXPECT_TRUE(messages_[0].text.startsWith("Gdiplus Error: ")) << messages_[0].text.toStdString();
+  EXPECT_TRUE(messages_[0].text.startsWith(QStringLiteral("图片文件不能读取\r\n") + broken + "\r\nGdiplus Error: "))
+      << messages_[0].text.toStdString();
   const SessionPictures& pictures = window.Session().Pictures();
   EXPECT_TRUE(pictures.ChosenPhotoFrame().isNull());
   EXPECT_EQ(pictures.PhotoFrame().pixel(320, 240), pictures.BuiltInPhotoFrame().pixel(320, 240));

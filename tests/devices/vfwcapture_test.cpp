@@ -232,10 +232,12 @@ TEST_F(VfwCaptureTest, FramesAreDroppedInTurnAtEightyPercentFill) {
   DeviceContext device("vfwcapture", "0");
   ASSERT_EQ(device.ReadHeader(), 0);
   device.get()->max_picture_buffer = 1000;
-  // Hold the fill at 80 % with empty frames on top of 800 counted bytes.
+  // Hold the fill at 80 % with empty frames on top of 800 counted bytes (a frame without any data
+  // pointer would tell that the device is gone).
   device.record<VfwCaptureContext>()->BufferedBytes = 800;
+  const uint8_t nothing = 0;
   std::vector<bool> queued;
-  for (int frame = 1; frame <= 9; ++frame) queued.push_back(drivers.DeliverFrame(nullptr, 0, 0));
+  for (int frame = 1; frame <= 9; ++frame) queued.push_back(drivers.DeliverFrame(&nothing, 0, 0));
   EXPECT_EQ(queued, (std::vector<bool>{false, true, true, false, false, true, true, false, false}));
   EXPECT_TRUE(log.Contains("real-time buffer 80% full! frame dropped!\n", AV_LOG_ERROR));
   EXPECT_EQ(device.record<VfwCaptureContext>()->FrameNumber, 9u);
@@ -252,6 +254,22 @@ TEST_F(VfwCaptureTest, FullBufferDropsEveryFrameUntilTheReaderCatchesUp) {
   ASSERT_EQ(device.ReadPacket(packet), 100);
   EXPECT_EQ(device.record<VfwCaptureContext>()->BufferedBytes, 0u);
   EXPECT_TRUE(drivers.DeliverFrame(frame.data(), 100, 80));
+  av_packet_free(&packet);
+}
+
+// A driver whose device is gone says so; the frames queued before are still read, then the
+// stream ends instead of waiting for frames that never come.
+TEST_F(VfwCaptureTest, AGoneDeviceEndsTheStreamAfterItsQueuedFrames) {
+  DeviceContext device("vfwcapture", "0");
+  ASSERT_EQ(device.ReadHeader(), 0);
+  const std::vector<uint8_t> frame(100, 7);
+  ASSERT_TRUE(drivers.DeliverFrame(frame.data(), 100, 0));
+  drivers.UnplugDevice();
+  AVPacket* packet = av_packet_alloc();
+  EXPECT_EQ(device.ReadPacket(packet), 100);
+  av_packet_unref(packet);
+  EXPECT_EQ(device.ReadPacket(packet), AVERROR_EOF);
+  EXPECT_TRUE(log.Contains("The capture device is gone.\n", AV_LOG_ERROR));
   av_packet_free(&packet);
 }
 

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,10 +67,30 @@ TEST(BadOutput, EachFailsWithATextNamingTheCauseAndLeavesNoFile) {
   }
 }
 
-// A full disk ends the recording by itself, its thread ends and the reason is kept.
+// Every end of a task that nobody asked for, as the encoder reports it on the worker thread.
+struct TaskEnds {
+  std::mutex mutex;
+  std::vector<std::pair<int, std::string>> reported;
+
+  void Watch(TFFEncoder& encoder) {
+    encoder.OnTaskEnded = [this](TFFEncoder*, int task, const std::string& reason) {
+      std::lock_guard lock(mutex);
+      reported.emplace_back(task, reason);
+    };
+  }
+  std::vector<std::pair<int, std::string>> Reported() {
+    std::lock_guard lock(mutex);
+    return reported;
+  }
+};
+
+// A full disk ends the recording by itself, its thread ends, the reason is kept and the end is
+// reported with it.
 TEST(FullDisk, EndsTheTaskWithTheReason) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TFFEncoder encoder;
+  TaskEnds ends;
+  ends.Watch(encoder);
   const int task = SetUpRecording(
       encoder, "/dev/full", " -f avi -c:a aac -s 320x240 -c:v mpeg4 -r 1000/40", 600);
   ASSERT_GE(task, 0) << encoder.LastErrorText();
@@ -75,6 +98,37 @@ TEST(FullDisk, EndsTheTaskWithTheReason) {
   ASSERT_TRUE(WaitUntilIdle(encoder, 120));
   EXPECT_THAT(encoder.LastErrorText(), HasSubstr("No space left on device"));
   encoder.StopTasks(true);
+  const auto reported = ends.Reported();
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, task);
+  EXPECT_THAT(reported[0].second, HasSubstr("No space left on device"));
+}
+
+// Only an end nobody asked for is reported: a task whose input ends is, one that is stopped is not.
+TEST(TaskEnd, IsReportedOnlyWhenNobodyAskedForIt) {
+  struct Case {
+    const char* file;
+    double seconds;   // of the input
+    bool stopAtOnce;  // else the input ends first
+  };
+  const Case cases[] = {{"short.mp4", 0.5, false}, {"long.mp4", 600, true}};
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TFFEncoder encoder;
+    TaskEnds ends;
+    ends.Watch(encoder);
+    const int task = SetUpRecording(encoder, (folder.Path() / c.file).string(),
+                                    " -c:a aac -s 320x240 -c:v mpeg4 -r 1000/40", c.seconds);
+    ASSERT_GE(task, 0) << encoder.LastErrorText();
+    encoder.StartTask(task);
+    if (!c.stopAtOnce) ASSERT_TRUE(WaitUntilIdle(encoder, 120));
+    encoder.StopTasks(true);
+    EXPECT_FALSE(encoder.AnyTaskRunning());
+    const auto reported = ends.Reported();
+    ASSERT_EQ(reported.size(), c.stopAtOnce ? 0u : 1u);
+    if (!c.stopAtOnce) EXPECT_EQ(reported[0], std::make_pair(task, std::string()));
+  }
 }
 
 TEST(BadTask, CallsOnAMissingTaskFailWithoutHarm) {
