@@ -36,7 +36,7 @@ bool TestMicrophoneEnabled();
 inline constexpr const char* kMicrophoneAndPlaybackName = "Microphone + Stereo Mix";
 
 // What this machine offers: the test devices (when enabled, first) followed by the real V4L2
-// capture nodes and the sound inputs. When a sound server answers,
-// the sound inputs are its own: first the microphone mixed with the playback, then its sources
-// in its order (the cards behind it are busy). Otherwise they are the ALSA cards' capture devices.
+// capture nodes and the sound inputs. When a sound server answers, the sound inputs are its own:
+// first the microphone mixed with the playback, then its sources in its order (the cards behind
+// it are busy). Otherwise they are the ALSA cards' capture devices.
 DeviceCatalog MachineDeviceCatalog();
