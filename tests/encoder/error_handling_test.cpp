@@ -122,12 +122,16 @@ TEST(TaskEnd, IsReportedOnlyWhenNobodyAskedForIt) {
                                     " -c:a aac -s 320x240 -c:v mpeg4 -r 1000/40", c.seconds);
     ASSERT_GE(task, 0) << encoder.LastErrorText();
     encoder.StartTask(task);
-    if (!c.stopAtOnce) ASSERT_TRUE(WaitUntilIdle(encoder, 120));
+    if (!c.stopAtOnce) {
+      ASSERT_TRUE(WaitUntilIdle(encoder, 120));
+    }
     encoder.StopTasks(true);
     EXPECT_FALSE(encoder.AnyTaskRunning());
     const auto reported = ends.Reported();
     ASSERT_EQ(reported.size(), c.stopAtOnce ? 0u : 1u);
-    if (!c.stopAtOnce) EXPECT_EQ(reported[0], std::make_pair(task, std::string()));
+    if (!c.stopAtOnce) {
+      EXPECT_EQ(reported[0], std::make_pair(task, std::string()));
+    }
   }
 }
 

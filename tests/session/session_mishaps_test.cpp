@@ -4,6 +4,8 @@
 // button telling the truth, and the user told why.
 #include "tests/session/session_window_fixture.h"
 
+#include "app/settings_file.h"
+
 #include "platform/capture_driver.h"
 #include "platform/sim/scripted_capture_driver.h"
 #include "platform/sim/scripted_wave_in.h"
