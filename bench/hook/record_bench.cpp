@@ -11,7 +11,7 @@
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/radio_group.h"
-#include "app/window_services.h"
+#include "bench/window_bench_home.h"
 #include "encoder/ffencoder.h"
 #include "platform/platform_services.h"
 #include "util/pictures.h"
@@ -30,7 +30,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <sys/resource.h>
@@ -209,28 +208,12 @@ void MeasurePreview(TF_main& window, const Job& job, QSize size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("VEXLO_TEST_DEVICES", "1");
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir home;
-  qputenv("HOME", QFile::encodeName(home.path()));
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
-  qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(".local/share")));
+  const WindowBenchHome home;
   QApplication app(argc, argv);
   const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
 
-  // This program carries no libraries to deploy: the engine binds to the installed FFmpeg.
-  TFFEncoder loader;
-  if (!loader.LoadLibraries("")) {
-    std::fprintf(stderr, "%s\n", loader.LastErrorText().c_str());
-    return 1;
-  }
-  WindowServices services;
-  services.SettingsFolder = home.path();
-  services.ShowMessageBox = [](const MessageBoxRequest& request) {
-    std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
-  };
-  const ScopedWindowServices installed(services);
-  const QString markFile = home.filePath("mark.png");
+  if (!WindowBenchHome::LoadEngine()) return 1;
+  const QString markFile = home.FilePath("mark.png");
   QImage mark(200, 80, QImage::Format_BGR888);
   mark.fill(QColor(200, 30, 30));
   mark.save(markFile);
@@ -255,7 +238,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const Job job{camera, seconds, home.path(), markFile};
+  const Job job{camera, seconds, home.Path(), markFile};
   CompareRecording(window, job, QSize(1920, 1080));
   CompareRecording(window, job, QSize(640, 480));
   MeasurePreview(window, job, QSize(1920, 1080));

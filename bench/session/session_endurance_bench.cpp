@@ -6,7 +6,7 @@
 #include "app/capture_session.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
-#include "app/window_services.h"
+#include "bench/window_bench_home.h"
 #include "encoder/ffencoder.h"
 
 #include <QApplication>
@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdio>
@@ -96,28 +95,12 @@ bool RunCycles(const char* phase, int cycles, int every, const std::function<boo
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("VEXLO_TEST_DEVICES", "1");
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir home;
-  qputenv("HOME", QFile::encodeName(home.path()));
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
-  qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(".local/share")));
+  const WindowBenchHome home;
   QApplication app(argc, argv);
   const int connectCycles = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
   const int recordingCycles = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
 
-  // This program carries no libraries to deploy: the engine binds to the installed FFmpeg.
-  TFFEncoder loader;
-  if (!loader.LoadLibraries("")) {
-    std::fprintf(stderr, "%s\n", loader.LastErrorText().c_str());
-    return 1;
-  }
-  WindowServices services;
-  services.SettingsFolder = home.path();
-  services.ShowMessageBox = [](const MessageBoxRequest& request) {
-    std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
-  };
-  ScopedWindowServices installedServices(services);
+  if (!WindowBenchHome::LoadEngine()) return 1;
 
   TF_main window;
   window.show();
