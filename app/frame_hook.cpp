@@ -6,7 +6,6 @@
 #include "util/overlay.h"
 #include "util/pictures.h"
 
-
 #include <algorithm>
 
 namespace {
@@ -112,7 +111,6 @@ void FrameHook::SaveStillPicture(const QImage& frame, bool pictureBlended, const
   const QString extension = GetFileExt(fileName, true);
   // Both writers write beside the target and rename over it, so a failed write (a full disk)
   // leaves no empty or partial picture.
-  bool saved = true;
   try {
     if (extension == QLatin1String(".bmp")) {
       // A bitmap file has the frame's own bits per pixel; blending a picture in works on 24 bits
@@ -122,9 +120,6 @@ void FrameHook::SaveStillPicture(const QImage& frame, bool pictureBlended, const
       SaveBitmapAsJpeg(frame, fileName, JpegQuality);
     }
   } catch (const std::exception&) {
-    saved = false;
-  }
-  if (!saved) {
     // The number stays, for the next picture.
     window_.PostStillPictureFailure(QStringLiteral("图片保存失败\r\n") + fileName);
     return;
