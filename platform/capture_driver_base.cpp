@@ -39,3 +39,13 @@ bool CaptureDriverBase::DeliverFrame(const VIDEOHDR& frame) {
   std::lock_guard lock(callbackMutex_);
   return callback_ && callback_(frame);
 }
+
+void CaptureDriverBase::SetEndCallback(EndCallback callback) {
+  std::lock_guard lock(callbackMutex_);
+  endCallback_ = std::move(callback);
+}
+
+void CaptureDriverBase::DeliverEnd(const std::string& reason) {
+  std::lock_guard lock(callbackMutex_);
+  if (endCallback_) endCallback_(reason);
+}

@@ -8,9 +8,16 @@
 #include <vector>
 
 struct VideoCaptureDevice {
-  std::string CardName;   // friendly name ("Vexlo Test Camera" for the test camera)
+  std::string CardName;   // friendly name ("Vexlo Test Camera" for the test camera), unique
   std::string NodePath;   // "/dev/videoN"; empty for the test camera
   bool IsTestDevice = false;
+  std::string BusInfo;    // where the camera is plugged in, whatever its node number
+};
+
+// A video node that exists but cannot be opened, and the errno of the attempt.
+struct UnopenableVideoNode {
+  std::string NodePath;
+  int Error = 0;
 };
 
 struct AudioCaptureDevice {
@@ -25,6 +32,7 @@ struct AudioCaptureDevice {
 struct DeviceCatalog {
   std::vector<VideoCaptureDevice> Video;
   std::vector<AudioCaptureDevice> Audio;
+  std::vector<UnopenableVideoNode> UnopenableVideo;
 };
 
 // VEXLO_TEST_DEVICES=1 turns on the test camera and the test microphone, =camera only the
@@ -37,7 +45,7 @@ bool TestMicrophoneEnabled();
 inline constexpr const char* kMicrophoneAndPlaybackName = "Microphone + Stereo Mix";
 
 // The current catalog: the scripted one when set, else the test devices (when enabled, first)
-// followed by the real V4L2 capture nodes and the sound inputs. When a sound server answers,
+// followed by the real V4L2 cameras (platform/linux/v4l2_camera_listing.h) and the sound inputs. When a sound server answers,
 // the sound inputs are its own: first the microphone mixed with the playback, then its sources
 // in its order (the cards behind it are busy). Otherwise they are the ALSA cards' capture devices.
 DeviceCatalog CurrentDeviceCatalog();

@@ -121,7 +121,8 @@ TEST_F(VfwCaptureTest, CompressedFormatsAndUnknownCompression) {
       {MakeFourCC('M', 'J', 'P', 'G'), 0, AV_CODEC_ID_MJPEG},
       {MakeFourCC('m', 'j', 'p', 'g'), 0, AV_CODEC_ID_MJPEG},
       {MakeFourCC('d', 'v', 's', 'd'), 0, AV_CODEC_ID_DVVIDEO},
-      {MakeFourCC('H', '2', '6', '4'), AVERROR_PATCHWELCOME, AV_CODEC_ID_NONE},
+      {MakeFourCC('H', '2', '6', '4'), 0, AV_CODEC_ID_H264},
+      {MakeFourCC('H', 'E', 'V', 'C'), AVERROR_PATCHWELCOME, AV_CODEC_ID_NONE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.compression);
