@@ -430,7 +430,7 @@ void TF_main::StartUp() {
     LoadRememberedPhotoFrame();
     btn_openClick();
   } else {
-    ShowMessageBox(this, QStringLiteral("没有安装摄像头!"));
+    ShowMessageBox(this, NoCameraMessage());
     close();
   }
 }
