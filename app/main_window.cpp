@@ -436,7 +436,7 @@ void TF_main::StartUp() {
     if (N29->isChecked()) LoadRememberedPhotoFrame();
     btn_openClick();
   } else {
-    ShowMessageBox(this, QStringLiteral("没有安装摄像头!"));
+    ShowMessageBox(this, NoCameraMessage());
     close();
   }
 }

@@ -1,13 +1,15 @@
 #include "devices/camera_by_name.h"
 
 #include "devices/register_devices.h"
+#include "devices/v4l2_input_options.h"
 #include "platform/platform_services.h"
 
 namespace {
 constexpr const char* VideoPrefix = "video=";
 }
 
-InputRedirect ResolveCameraByName(const std::string& inputName) {
+InputRedirect ResolveCameraByName(const InputRequest& request) {
+  const std::string& inputName = request.name;
   InputRedirect camera;
   if (inputName.rfind(VideoPrefix, 0) != 0) {
     camera.error = "Not a video device name: '" + inputName + "' (expected video=<device name>)";
@@ -26,6 +28,10 @@ InputRedirect ResolveCameraByName(const std::string& inputName) {
     } else {
       camera.formatName = "video4linux2";
       camera.url = device.NodePath;
+      // A camera that cannot be asked is opened as it stands; FFmpeg's input then tells why.
+      if (auto options = NegotiateV4l2InputOptions(device.NodePath, request.videoSize, request.frameRate)) {
+        camera.options = std::move(*options);
+      }
     }
     return camera;
   }

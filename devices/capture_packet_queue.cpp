@@ -61,6 +61,17 @@ void CapturePacketQueue::SetEvent() {
   SetEventLocked();
 }
 
+void CapturePacketQueue::MarkEnded() {
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+  SetEventLocked();
+}
+
+bool CapturePacketQueue::Ended() {
+  std::lock_guard lock(mutex_);
+  return ended_;
+}
+
 void CapturePacketQueue::Clear() {
   std::lock_guard lock(mutex_);
   while (head_) {

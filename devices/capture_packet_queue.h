@@ -44,6 +44,9 @@ class CapturePacketQueue {
   bool WaitForEvent(std::chrono::milliseconds timeout);
   // Sets the event without a packet, to wake the reader.
   void SetEvent();
+  // The device is gone: no packet follows those queued. Sets the event.
+  void MarkEnded();
+  bool Ended();
   // Frees every queued packet.
   void Clear();
 
@@ -59,6 +62,7 @@ class CapturePacketQueue {
   std::mutex mutex_;
   std::condition_variable eventChanged_;
   bool eventSet_ = false;
+  bool ended_ = false;
   Node* head_ = nullptr;
   Node* tail_ = nullptr;
 };

@@ -17,6 +17,7 @@ void TVFWCapture::DestroyCaptureWindow() {
   std::atomic_ref(record_->CaptureWindow).store(nullptr);
   if (window_ && window_->Driver) {
     window_->Driver->SetFrameCallback({});
+    window_->Driver->SetEndCallback({});
     window_->Driver.reset();
   }
   window_.reset();

@@ -28,6 +28,7 @@ AVCodecID VfwCodecId(const BITMAPINFOHEADER& header) {
     case MakeFourCC('M', 'J', 'P', 'G'):
     case MakeFourCC('m', 'j', 'p', 'g'): return AV_CODEC_ID_MJPEG;
     case MakeFourCC('d', 'v', 's', 'd'): return AV_CODEC_ID_DVVIDEO;
+    case MakeFourCC('H', '2', '6', '4'): return AV_CODEC_ID_H264;
     default: return AV_CODEC_ID_NONE;
   }
 }

@@ -12,7 +12,7 @@ extern "C" {
 
 // The raw pixel format of the header, or AV_PIX_FMT_NONE when the frames are not raw pixels.
 AVPixelFormat VfwPixelFormat(const BITMAPINFOHEADER& header);
-// The codec of a compressed header (MJPEG or DV), else AV_CODEC_ID_NONE.
+// The codec of a compressed header (MJPEG, DV or H264), else AV_CODEC_ID_NONE.
 AVCodecID VfwCodecId(const BITMAPINFOHEADER& header);
 
 // One line per field at AV_LOG_DEBUG, with `logContext` as log context.

@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libavutil/parseutils.h>
+#include <libavutil/rational.h>
 }
 
 #include <algorithm>
@@ -56,11 +57,6 @@ unsigned BufferFullness(const AVFormatContext* context, uint64_t bufferedBytes) 
 bool OnFrame(AVFormatContext* context, const VIDEOHDR& frame) {
   VfwCaptureContext* record = Record(context);
   if (!std::atomic_ref(record->CaptureWindow).load()) return false;
-  if (!frame.lpData) {
-    std::atomic_ref(record->DeviceGone).store(1);
-    if (record->PacketQueue) record->PacketQueue->SetEvent();
-    return false;
-  }
 
   const unsigned fullness = BufferFullness(context, BufferedBytes(record).load());
   ++record->FrameNumber;
@@ -78,6 +74,19 @@ bool OnFrame(AVFormatContext* context, const VIDEOHDR& frame) {
   const auto result = queue->Append(frame.lpData, size, static_cast<int64_t>(frame.dwTimeCaptured), 0,
                                     [&] { BufferedBytes(record).fetch_add(frame.dwBytesUsed); });
   return result == CapturePacketQueue::AppendResult::Appended;
+}
+
+void OnEnd(AVFormatContext* context, const std::string& reason) {
+  VfwCaptureContext* record = Record(context);
+  av_log(context, AV_LOG_ERROR, "Capture device lost (%s), end of stream.\n", reason.c_str());
+  if (record->PacketQueue) record->PacketQueue->MarkEnded();
+}
+
+// The rate the driver really runs at: the asked one unless its frame interval differs.
+AVRational DeliveredRate(AVRational asked, uint32_t askedMicros, uint32_t deliveredMicros) {
+  if (deliveredMicros == 0 || deliveredMicros == askedMicros) return asked;
+  // Whole microseconds blur the rate: the simplest fraction near it (30/1, 30000/1001).
+  return av_d2q(1000000.0 / deliveredMicros, 1001);
 }
 
 // Frees what read_header built so far and returns the common failure code.
@@ -162,6 +171,7 @@ int vfw_read_header(AVFormatContext* context) {
     av_log(context, AV_LOG_ERROR, "Could not set video stream callback.\n");
     return FailWithIo(context, &header);
   }
+  driver.SetEndCallback([context](const std::string& reason) { OnEnd(context, reason); });
 
   AVStream* stream = avformat_new_stream(context, nullptr);
   if (!stream) {
@@ -207,6 +217,12 @@ int vfw_read_header(AVFormatContext* context) {
   parms.fCaptureAudio = 0;
   parms.vKeyAbort = 0;
   if (!driver.SetSequenceSetup(parms)) return FailWithIo(context, &header);
+  // The driver may have settled on another size, format or rate than asked: describe its own.
+  const uint32_t askedMicros = parms.dwRequestMicroSecPerFrame;
+  if (!driver.GetVideoFormat(header, formatSize) || !driver.GetSequenceSetup(&parms)) {
+    return FailWithIo(context, &header);
+  }
+  rate = DeliveredRate(rate, askedMicros, parms.dwRequestMicroSecPerFrame);
 
   AVCodecParameters* codec = stream->codecpar;
   codec->codec_type = AVMEDIA_TYPE_VIDEO;
@@ -255,14 +271,13 @@ int vfw_read_packet(AVFormatContext* context, AVPacket* packet) {
   CapturePacketQueue* queue = record->PacketQueue;
   if (!queue) return AVERROR(EIO);
   for (;;) {
+    // Read before taking: every packet of a lost device was queued before it ended.
+    const bool ended = queue->Ended();
     if (queue->TakeFirst(packet)) {
       BufferedBytes(record).fetch_sub(static_cast<uint32_t>(packet->size));
       return packet->size;
     }
-    if (std::atomic_ref(record->DeviceGone).load()) {
-      av_log(context, AV_LOG_ERROR, "The capture device is gone.\n");
-      return AVERROR_EOF;
-    }
+    if (ended) return AVERROR_EOF;
     if (context->flags & AVFMT_FLAG_NONBLOCK) return AVERROR(EAGAIN);
     if (!queue->WaitForEvent(ReadWait)) return AVERROR(EAGAIN);
   }

@@ -20,7 +20,6 @@ struct VfwCaptureContext {
   CapturePacketQueue* PacketQueue;  // the queue with its mutex and event; null until created
   uint32_t BufferedBytes;           // payload bytes queued; read without the lock, so atomic
   uint32_t FrameNumber;             // frames offered, dropped ones included (callback thread)
-  uint32_t DeviceGone;              // set by the callback when the driver ends; atomic
   char* video_size;
   char* framerate;
   TVFWCapture* WindowOwner;

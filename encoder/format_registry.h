@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct EngineInputFormat {
@@ -37,13 +38,20 @@ struct EngineOutputFormat {
 };
 
 // A format name that stands for inputs of other formats (the camera by name): it turns the input
-// name into the format and name that open it, or tells why it cannot.
+// name and the size and rate asked of it (-s, -r; empty when not given) into the format, name and
+// format options that open it, or tells why it cannot.
 struct InputRedirect {
   std::string formatName;
   std::string url;
+  std::vector<std::pair<std::string, std::string>> options;  // negotiated: they replace -s and -r
   std::string error;  // not empty when nothing answers to the name
 };
-using EngineInputRedirect = InputRedirect (*)(const std::string& inputName);
+struct InputRequest {
+  std::string name;
+  std::string videoSize;
+  std::string frameRate;
+};
+using EngineInputRedirect = InputRedirect (*)(const InputRequest& request);
 
 // A context for one of the engine's own formats: its url, and its zero-filled private record with
 // the class set and the options at their defaults. Freed with FreeEngineFormatContext.

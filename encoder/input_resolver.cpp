@@ -8,16 +8,20 @@ extern "C" {
 
 #include <mutex>
 
-ResolvedInput ResolveInput(const std::string& formatName, const std::string& fileName) {
+ResolvedInput ResolveInput(const std::string& formatName, const InputRequest& request) {
   static std::once_flag devicesRegistered;
   std::call_once(devicesRegistered, [] { avdevice_register_all(); });
 
   ResolvedInput input;
-  input.url = fileName;
+  input.url = request.name;
   if (formatName.empty()) return input;
   if (const EngineInputRedirect redirect = FindEngineInputRedirect(formatName)) {
-    const InputRedirect target = redirect(fileName);
-    if (target.error.empty()) return ResolveInput(target.formatName, target.url);
+    const InputRedirect target = redirect(request);
+    if (target.error.empty()) {
+      ResolvedInput resolved = ResolveInput(target.formatName, {target.url, request.videoSize, request.frameRate});
+      resolved.options = target.options;
+      return resolved;
+    }
     input.error = target.error;
     return input;
   }

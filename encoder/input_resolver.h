@@ -8,6 +8,8 @@ extern "C" {
 }
 
 #include <string>
+#include <utility>
+#include <vector>
 
 struct EngineInputFormat;
 
@@ -15,7 +17,11 @@ struct ResolvedInput {
   const EngineInputFormat* engineFormat = nullptr;
   const AVInputFormat* libavFormat = nullptr;  // both null: probe the file
   std::string url;                             // what to open
+  std::vector<std::pair<std::string, std::string>> options;  // format options a redirect chose
   std::string error;                           // not empty when the input cannot be resolved
 };
 
-ResolvedInput ResolveInput(const std::string& formatName, const std::string& fileName);
+struct InputRequest;
+
+// `request` names the input and what size and rate were asked of it.
+ResolvedInput ResolveInput(const std::string& formatName, const InputRequest& request);

@@ -1,6 +1,7 @@
 #include "encoder/input_source.h"
 
 #include "encoder/engine_demuxer.h"
+#include "encoder/format_registry.h"
 #include "encoder/input_resolver.h"
 #include "encoder/libav_demuxer.h"
 
@@ -47,7 +48,9 @@ bool BuildFormatOptions(const ParsedOptions& options, const AVClass* formatClass
 
 std::unique_ptr<InputSource> InputSource::Open(const std::string& fileName, const ParsedOptions& options,
                                                std::string* error) {
-  const ResolvedInput input = ResolveInput(options.format, fileName);
+  const InputRequest request{fileName, options.size ? options.sizeText : "",
+                             options.frameRate ? options.frameRateText : ""};
+  const ResolvedInput input = ResolveInput(options.format, request);
   if (!input.error.empty()) {
     *error = input.error;
     return nullptr;
@@ -64,7 +67,10 @@ std::unique_ptr<InputSource> InputSource::Open(const std::string& fileName, cons
   source->description_ = (options.format.empty() ? "" : options.format + ":") + fileName;
   source->durationLimit_ = options.durationMicros.value_or(0);
   AVDictionary* formatOptions = nullptr;
-  const bool opened = BuildFormatOptions(options, formatClass, &formatOptions, error) &&
+  const bool built = BuildFormatOptions(options, formatClass, &formatOptions, error);
+  // What a redirect negotiated from the asked size and rate replaces them.
+  for (const auto& [name, value] : input.options) av_dict_set(&formatOptions, name.c_str(), value.c_str(), 0);
+  const bool opened = built &&
                       source->OpenContext(input.url, &formatOptions, error);
   av_dict_free(&formatOptions);
   if (!opened || !source->FindStreams(fileName, error)) return nullptr;

@@ -14,6 +14,7 @@ bool LibavDemuxer::IsLive() const {
 }
 
 bool LibavDemuxer::OpenContext(const std::string& url, AVDictionary** formatOptions, std::string* error) {
+  url_ = url;
   context_ = avformat_alloc_context();
   MakeInterruptible(context_);
   int result = avformat_open_input(&context_, url.c_str(), format_, formatOptions);
@@ -34,5 +35,11 @@ int LibavDemuxer::ReadPacket(AVPacket* packet) {
   const int result = av_read_frame(context_, packet);
   // A device without data yet: try again shortly.
   if (result == AVERROR(EAGAIN)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // A device that fails (a camera pulled out: ENODEV) has ended its stream, as a file does.
+  if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF && result != AVERROR_EXIT && IsLive()) {
+    av_log(context_, AV_LOG_ERROR, "Capture device lost (%s: %s), end of stream.\n", url_.c_str(),
+           FFmpegErrorText(result).c_str());
+    return AVERROR_EOF;
+  }
   return result;
 }

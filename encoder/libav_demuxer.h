@@ -15,4 +15,5 @@ class LibavDemuxer final : public InputSource {
   int ReadPacket(AVPacket* packet) override;
 
   const AVInputFormat* format_;  // null: probe the file
+  std::string url_;
 };

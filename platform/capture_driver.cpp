@@ -12,14 +12,14 @@ bool CatalogCaptureDriverSystem::GetDriverDescription(int index, std::string* na
     *version = TestPatternDriver::Version;
     return true;
   }
-  return V4l2CaptureDriver::Describe(device->NodePath, name, version);
+  return V4l2CaptureDriver::Describe(platform_.V4l2(), device->NodePath, name, version);
 }
 
 std::unique_ptr<ICaptureDriver> CatalogCaptureDriverSystem::Connect(int index) {
   const auto device = DeviceAt(index);
   if (!device) return nullptr;
   if (device->IsTestDevice) return std::make_unique<TestPatternDriver>();
-  return V4l2CaptureDriver::Open(device->NodePath);
+  return V4l2CaptureDriver::Open(platform_.V4l2(), device->NodePath);
 }
 
 std::optional<VideoCaptureDevice> CatalogCaptureDriverSystem::DeviceAt(int index) {

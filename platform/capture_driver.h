@@ -74,9 +74,11 @@ struct VIDEOHDR {
   uint32_t dwTimeCaptured = 0;  // milliseconds since the capture sequence started
 };
 
-// Runs on the driver's capture thread; returns whether the frame was taken. A frame without
-// data (lpData null) is the driver's last call: the capture has ended because the device is gone.
+// Runs on the driver's capture thread; returns whether the frame was taken.
 using FrameCallback = std::function<bool(const VIDEOHDR&)>;
+// Runs on the driver's capture thread once, when the device went away while capturing; the text
+// names the device and the reason. No frame follows it.
+using EndCallback = std::function<void(const std::string& reason)>;
 
 // A connected driver. Destroying it stops the capture and disconnects; no callback runs after
 // the destructor has returned.
@@ -92,6 +94,8 @@ class ICaptureDriver {
   virtual bool SetSequenceSetup(const CAPTUREPARMS& parms) = 0;
   // An empty callback detaches; when it returns, a running callback call has finished.
   virtual bool SetFrameCallback(FrameCallback callback) = 0;
+  // An empty callback detaches, as for frames.
+  virtual void SetEndCallback(EndCallback callback) = 0;
   // Starts capturing to the callback only, no file.
   virtual bool StartSequenceNoFile() = 0;
 };

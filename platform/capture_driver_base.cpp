@@ -40,4 +40,12 @@ bool CaptureDriverBase::DeliverFrame(const VIDEOHDR& frame) {
   return callback_ && callback_(frame);
 }
 
-void CaptureDriverBase::DeliverEnd() { DeliverFrame(VIDEOHDR{}); }
+void CaptureDriverBase::SetEndCallback(EndCallback callback) {
+  std::lock_guard lock(callbackMutex_);
+  endCallback_ = std::move(callback);
+}
+
+void CaptureDriverBase::DeliverEnd(const std::string& reason) {
+  std::lock_guard lock(callbackMutex_);
+  if (endCallback_) endCallback_(reason);
+}

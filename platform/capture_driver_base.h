@@ -14,6 +14,7 @@ class CaptureDriverBase : public ICaptureDriver {
   bool GetSequenceSetup(CAPTUREPARMS* parms) override;
   bool SetSequenceSetup(const CAPTUREPARMS& parms) override;
   bool SetFrameCallback(FrameCallback callback) override;
+  void SetEndCallback(EndCallback callback) override;
 
  protected:
   // Whether the driver can deliver exactly this picture size and pixel layout; it may fill in
@@ -21,8 +22,8 @@ class CaptureDriverBase : public ICaptureDriver {
   virtual bool AcceptFormat(BITMAPINFOHEADER& header) = 0;
   // Hands a frame to the callback, if one is attached; false when none took it.
   bool DeliverFrame(const VIDEOHDR& frame);
-  // Tells the callback that no frame will follow: the device is gone.
-  void DeliverEnd();
+  // Tells the end callback, if one is attached, that the device is gone.
+  void DeliverEnd(const std::string& reason);
 
   BITMAPINFOHEADER header_;
   CAPTUREPARMS parms_;
@@ -30,4 +31,5 @@ class CaptureDriverBase : public ICaptureDriver {
  private:
   std::mutex callbackMutex_;  // held while the callback runs, so detaching waits for it
   FrameCallback callback_;
+  EndCallback endCallback_;
 };

@@ -1,61 +1,18 @@
 #include "platform/device_catalog.h"
 
 #include <alsa/asoundlib.h>
-#include <fcntl.h>
-#include <linux/videodev2.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/linux/pulse_endpoints.h"
+#include "platform/linux/v4l2_camera_listing.h"
 
 namespace {
 
 constexpr const char* kTestCameraName = "Vexlo Test Camera";
 constexpr const char* kTestMicrophoneName = "Vexlo Test Microphone";
-
-// "/dev/videoN" nodes ordered by N (video2 before video10).
-std::vector<std::pair<int, std::string>> VideoNodes() {
-  std::vector<std::pair<int, std::string>> nodes;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("video", 0) != 0 || name.size() == 5) continue;
-    const std::string digits = name.substr(5);
-    if (!std::all_of(digits.begin(), digits.end(), ::isdigit)) continue;
-    nodes.emplace_back(std::atoi(digits.c_str()), entry.path().string());
-  }
-  std::sort(nodes.begin(), nodes.end());
-  return nodes;
-}
-
-// The card name of a node that can capture video (which may be empty); nothing when it cannot.
-std::optional<std::string> CaptureCardName(const std::string& node) {
-  const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  v4l2_capability caps{};
-  const bool answered = ioctl(fd, VIDIOC_QUERYCAP, &caps) == 0;
-  close(fd);
-  if (!answered) return std::nullopt;
-  // A multi-function device lists everything in capabilities; this node's own part is device_caps.
-  const __u32 nodeCaps =
-      (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
-  if (!(nodeCaps & V4L2_CAP_VIDEO_CAPTURE)) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(caps.card),
-                     strnlen(reinterpret_cast<const char*>(caps.card), sizeof caps.card));
-}
-
-std::vector<VideoCaptureDevice> RealVideoDevices() {
-  std::vector<VideoCaptureDevice> devices;
-  for (const auto& [number, node] : VideoNodes()) {
-    if (auto card = CaptureCardName(node)) devices.push_back({std::move(*card), node, false});
-  }
-  return devices;
-}
 
 // Capture PCM devices of one sound card, as "<device name> (<card name>)".
 void AddCardCaptureDevices(int card, std::vector<AudioCaptureDevice>& devices) {
@@ -124,11 +81,13 @@ bool TestCameraEnabled() { return TestDevicesValueIs("camera"); }
 
 bool TestMicrophoneEnabled() { return TestDevicesValueIs("microphone"); }
 
-DeviceCatalog MachineDeviceCatalog() {
+DeviceCatalog MachineDeviceCatalog(IV4l2System& v4l2) {
   DeviceCatalog catalog;
   if (TestCameraEnabled()) catalog.Video.push_back({kTestCameraName, "", true});
   if (TestMicrophoneEnabled()) catalog.Audio.push_back({kTestMicrophoneName, "", true, {}});
-  for (auto& device : RealVideoDevices()) catalog.Video.push_back(std::move(device));
+  V4l2CameraListing cameras = ListV4l2Cameras(v4l2);
+  for (auto& device : cameras.cameras) catalog.Video.push_back(std::move(device));
+  catalog.UnopenableVideo = std::move(cameras.unopenable);
   for (auto& device : RealAudioDevices()) catalog.Audio.push_back(std::move(device));
   return catalog;
 }

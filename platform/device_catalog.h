@@ -7,9 +7,16 @@
 #include <vector>
 
 struct VideoCaptureDevice {
-  std::string CardName;   // friendly name ("Vexlo Test Camera" for the test camera)
+  std::string CardName;   // friendly name ("Vexlo Test Camera" for the test camera), unique
   std::string NodePath;   // "/dev/videoN"; empty for the test camera
   bool IsTestDevice = false;
+  std::string BusInfo;    // where the camera is plugged in, whatever its node number
+};
+
+// A video node that exists but cannot be opened, and the errno of the attempt.
+struct UnopenableVideoNode {
+  std::string NodePath;
+  int Error = 0;
 };
 
 struct AudioCaptureDevice {
@@ -24,6 +31,7 @@ struct AudioCaptureDevice {
 struct DeviceCatalog {
   std::vector<VideoCaptureDevice> Video;
   std::vector<AudioCaptureDevice> Audio;
+  std::vector<UnopenableVideoNode> UnopenableVideo;
 };
 
 // VEXLO_TEST_DEVICES=1 turns on the test camera and the test microphone, =camera only the
@@ -36,7 +44,9 @@ bool TestMicrophoneEnabled();
 inline constexpr const char* kMicrophoneAndPlaybackName = "Microphone + Stereo Mix";
 
 // What this machine offers: the test devices (when enabled, first) followed by the real V4L2
-// capture nodes and the sound inputs. When a sound server answers, the sound inputs are its own:
-// first the microphone mixed with the playback, then its sources in its order (the cards behind
-// it are busy). Otherwise they are the ALSA cards' capture devices.
-DeviceCatalog MachineDeviceCatalog();
+// cameras (platform/linux/v4l2_camera_listing.h) and the sound inputs. When a sound server
+// answers, the sound inputs are its own: first the microphone mixed with the playback, then its
+// sources in its order (the cards behind it are busy). Otherwise they are the ALSA cards' capture
+// devices.
+class IV4l2System;
+DeviceCatalog MachineDeviceCatalog(IV4l2System& v4l2);

@@ -11,6 +11,7 @@
 #include "platform/endpoints.h"
 #include "platform/mixer.h"
 #include "platform/screen_saver.h"
+#include "platform/v4l2_system.h"
 #include "platform/wave_in.h"
 
 // Every call may come from any thread; a bundle answers each one consistently on its own.
@@ -23,6 +24,8 @@ class PlatformServices {
   // The camera drivers and the wave-in devices, numbered after Devices().
   virtual ICaptureDriverSystem& CaptureDrivers() = 0;
   virtual IWaveInSystem& WaveIn() = 0;
+  // The system calls that reach the cameras' video nodes.
+  virtual IV4l2System& V4l2() = 0;
   // The sound server's endpoints and the sound cards' mixers.
   virtual std::shared_ptr<EndpointSystem> Endpoints() = 0;
   virtual std::shared_ptr<MixerSystem> Mixers() = 0;

@@ -9,14 +9,16 @@
 #include "platform/linux/alsa_mixer.h"
 #include "platform/linux/dbus_screen_saver.h"
 #include "platform/linux/pulse_endpoints.h"
+#include "platform/linux/v4l2_system_calls.h"
 
 namespace {
 
 class Machine : public PlatformServices {
  public:
-  DeviceCatalog Devices() override { return MachineDeviceCatalog(); }
+  DeviceCatalog Devices() override { return MachineDeviceCatalog(v4l2_); }
   ICaptureDriverSystem& CaptureDrivers() override { return captureDrivers_; }
   IWaveInSystem& WaveIn() override { return waveIn_; }
+  IV4l2System& V4l2() override { return v4l2_; }
   std::shared_ptr<EndpointSystem> Endpoints() override { return endpoints_; }
   std::shared_ptr<MixerSystem> Mixers() override { return mixers_; }
   int AudioSystemVersion() override { return MachineAudioSystemVersion(); }
@@ -38,6 +40,7 @@ class Machine : public PlatformServices {
  private:
   CatalogCaptureDriverSystem captureDrivers_{*this};
   CatalogWaveInSystem waveIn_{*this};
+  V4l2SystemCalls v4l2_;
   const std::shared_ptr<EndpointSystem> endpoints_ = std::make_shared<PulseEndpointSystem>();
   const std::shared_ptr<MixerSystem> mixers_ = std::make_shared<AlsaMixerSystem>();
   std::once_flag screenSaverMade_;

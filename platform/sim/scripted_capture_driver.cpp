@@ -92,7 +92,7 @@ bool ScriptedCaptureDriverSystem::anyDriverConnected() const {
 
 void ScriptedCaptureDriverSystem::UnplugDevice() {
   std::lock_guard lock(mutex_);
-  if (!unplugged_.exchange(true) && driver_) driver_->DeliverEnd();
+  if (!unplugged_.exchange(true) && driver_) driver_->DeliverEnd("scripted camera: unplugged");
 }
 
 bool ScriptedCaptureDriverSystem::DeliverFrame(const uint8_t* data, uint32_t size,

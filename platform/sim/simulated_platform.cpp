@@ -31,6 +31,8 @@ ICaptureDriverSystem& SimulatedPlatform::CaptureDrivers() { return *captureDrive
 
 IWaveInSystem& SimulatedPlatform::WaveIn() { return *waveIn_.load(); }
 
+IV4l2System& SimulatedPlatform::V4l2() { return *v4l2_.load(); }
+
 std::shared_ptr<EndpointSystem> SimulatedPlatform::Endpoints() {
   const std::lock_guard lock(mutex_);
   return endpoints_;
@@ -74,7 +76,7 @@ void SimulatedPlatform::SetDevices(DeviceCatalog catalog) {
 
 void SimulatedPlatform::UseMachineDevices() {
   const std::lock_guard lock(mutex_);
-  devices_ = &MachineDeviceCatalog;
+  devices_ = [this] { return MachineDeviceCatalog(V4l2()); };
 }
 
 void SimulatedPlatform::UseCaptureDrivers(ICaptureDriverSystem* drivers) {
@@ -82,6 +84,8 @@ void SimulatedPlatform::UseCaptureDrivers(ICaptureDriverSystem* drivers) {
 }
 
 void SimulatedPlatform::UseWaveIn(IWaveInSystem* system) { waveIn_.store(system ? system : &catalogWaveIn_); }
+
+void SimulatedPlatform::UseV4l2(IV4l2System* system) { v4l2_.store(system ? system : &noCameras_); }
 
 void SimulatedPlatform::UseEndpoints(std::shared_ptr<EndpointSystem> endpoints) {
   const std::lock_guard lock(mutex_);

@@ -1,5 +1,6 @@
 #pragma once
-// A machine made of memory for tests and the demo. It starts with no devices, empty endpoint
+// A machine made of memory for tests and the demo. It starts with no devices (no video nodes
+// either: its cameras are modelled ones, platform/sim/fake_v4l2_cameras.h), empty endpoint
 // and mixer systems, the endpoint path (audio-system version 6) and a desktop without a screen
 // saver; the drivers and wave-in devices are the ones its catalog names (the test camera's
 // pattern and the test microphone's tone for the test devices). Each part can be scripted or
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/platform_services.h"
+#include "platform/sim/fake_v4l2_cameras.h"
 
 class SimulatedPlatform : public PlatformServices {
  public:
@@ -19,6 +21,7 @@ class SimulatedPlatform : public PlatformServices {
   DeviceCatalog Devices() override;
   ICaptureDriverSystem& CaptureDrivers() override;
   IWaveInSystem& WaveIn() override;
+  IV4l2System& V4l2() override;
   std::shared_ptr<EndpointSystem> Endpoints() override;
   std::shared_ptr<MixerSystem> Mixers() override;
   int AudioSystemVersion() override;
@@ -28,11 +31,13 @@ class SimulatedPlatform : public PlatformServices {
   void ShowDebugMessage(const std::string& text) override;
 
   void SetDevices(DeviceCatalog catalog);
-  // The machine's own devices, read anew on each call, for tests that record real sound.
+  // The machine's own devices, read anew on each call, for tests that record real sound. Its
+  // cameras are the ones V4l2() reaches: none unless UseV4l2 plugged some in.
   void UseMachineDevices();
   // Not owned; they must outlive their use. nullptr returns to the catalog's own.
   void UseCaptureDrivers(ICaptureDriverSystem* drivers);
   void UseWaveIn(IWaveInSystem* system);
+  void UseV4l2(IV4l2System* system);
   void UseEndpoints(std::shared_ptr<EndpointSystem> endpoints);
   void UseMixers(std::shared_ptr<MixerSystem> mixers);
   void SetAudioSystemVersion(int version);
@@ -51,6 +56,8 @@ class SimulatedPlatform : public PlatformServices {
   CatalogWaveInSystem catalogWaveIn_{*this};
   std::atomic<ICaptureDriverSystem*> captureDrivers_{&catalogDrivers_};
   std::atomic<IWaveInSystem*> waveIn_{&catalogWaveIn_};
+  FakeV4l2System noCameras_;
+  std::atomic<IV4l2System*> v4l2_{&noCameras_};
   std::atomic<int> audioSystemVersion_{6};
 
   std::once_flag screenSaverMade_;

@@ -101,7 +101,9 @@ TEST_F(WindowTest, EveryControlCarriesItsDesignNameKindAndCaption) {
     const QList<QObject*> found = window.findChildren<QObject*>(control.name);
     ASSERT_EQ(found.size(), 1) << "one control of that name";
     EXPECT_TRUE(found[0]->inherits(control.kind)) << found[0]->metaObject()->className();
-    if (control.caption) EXPECT_EQ(CaptionOf(found[0]), QString::fromUtf8(control.caption));
+    if (control.caption) {
+      EXPECT_EQ(CaptionOf(found[0]), QString::fromUtf8(control.caption));
+    }
   }
 }
 

@@ -18,6 +18,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include <cerrno>
+
 namespace {
 
 QRect WorkArea(const QWidget& window) { return window.screen()->availableGeometry(); }
@@ -120,6 +122,22 @@ TEST_F(WindowTest, KeptValuesSurviveARestartAndStoredBoundsAreNotApplied) {
   EXPECT_EQ(second.RzButtonEdit2->text(), "  水印 text");
   EXPECT_FALSE(second.N29->isChecked());
   EXPECT_EQ(second.frameGeometry(), WorkArea(second));
+}
+
+TEST_F(WindowTest, CameraNodesThatCannotBeOpenedAreNamedWithTheReason) {
+  DeviceCatalog catalog;
+  catalog.UnopenableVideo = {{"/dev/video0", EACCES}, {"/dev/video2", EBUSY}};
+  platform_.SetDevices(catalog);
+  StartWindow();
+
+  ASSERT_EQ(messages_.size(), 1u);
+  const QStringList lines = messages_[0].text.split("\r\n");
+  ASSERT_EQ(lines.size(), 3) << messages_[0].text.toStdString();
+  EXPECT_EQ(lines[0], "摄像头无法打开");
+  EXPECT_TRUE(lines[1].startsWith("/dev/video0: ")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[1].contains("video 组")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].startsWith("/dev/video2: ")) << lines[2].toStdString();
+  EXPECT_FALSE(lines[2].contains("video 组")) << lines[2].toStdString();
 }
 
 TEST_F(WindowTest, WithoutCameraTellsTheUserAndClosesWithTheValuesSaved) {

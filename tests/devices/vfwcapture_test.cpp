@@ -123,7 +123,8 @@ TEST_F(VfwCaptureTest, CompressedFormatsAndUnknownCompression) {
       {MakeFourCC('M', 'J', 'P', 'G'), 0, AV_CODEC_ID_MJPEG},
       {MakeFourCC('m', 'j', 'p', 'g'), 0, AV_CODEC_ID_MJPEG},
       {MakeFourCC('d', 'v', 's', 'd'), 0, AV_CODEC_ID_DVVIDEO},
-      {MakeFourCC('H', '2', '6', '4'), AVERROR_PATCHWELCOME, AV_CODEC_ID_NONE},
+      {MakeFourCC('H', '2', '6', '4'), 0, AV_CODEC_ID_H264},
+      {MakeFourCC('H', 'E', 'V', 'C'), AVERROR_PATCHWELCOME, AV_CODEC_ID_NONE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.compression);
@@ -269,7 +270,7 @@ TEST_F(VfwCaptureTest, AGoneDeviceEndsTheStreamAfterItsQueuedFrames) {
   EXPECT_EQ(device.ReadPacket(packet), 100);
   av_packet_unref(packet);
   EXPECT_EQ(device.ReadPacket(packet), AVERROR_EOF);
-  EXPECT_TRUE(log.Contains("The capture device is gone.\n", AV_LOG_ERROR));
+  EXPECT_TRUE(log.Contains("Capture device lost (scripted camera: unplugged), end of stream.\n", AV_LOG_ERROR));
   av_packet_free(&packet);
 }
 

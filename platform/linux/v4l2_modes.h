@@ -1,0 +1,44 @@
+#pragma once
+// What a V4L2 camera offers (formats, frame sizes, frame intervals) and which of it to ask for a
+// wanted size and rate: a raw format that reaches the rate at that size, else MJPEG, else H264,
+// else the closest size and rate the camera has (the picture is then scaled downstream).
+
+#include "platform/v4l2_system.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Seconds per frame as V4L2 writes them.
+struct V4l2Interval {
+  uint32_t numerator = 0;
+  uint32_t denominator = 0;
+  double FramesPerSecond() const { return numerator ? static_cast<double>(denominator) / numerator : 0; }
+};
+
+struct V4l2SizeOffer {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<V4l2Interval> intervals;  // empty when the camera names none
+};
+
+struct V4l2FormatOffer {
+  uint32_t pixelFormat = 0;
+  std::vector<V4l2SizeOffer> sizes;
+};
+
+struct V4l2Mode {
+  uint32_t pixelFormat = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  V4l2Interval interval;  // numerator 0 when the camera names no interval for this size
+};
+
+// The camera's formats that this program can turn into pictures, with their discrete frame sizes
+// and intervals (a stepwise range is offered by its largest size and its fastest and slowest
+// intervals).
+std::vector<V4l2FormatOffer> EnumerateV4l2Modes(IV4l2System& system, int fd);
+
+// The mode to ask for `width` x `height` at `interval`; nullopt when nothing is offered.
+std::optional<V4l2Mode> ChooseV4l2Mode(const std::vector<V4l2FormatOffer>& offers, uint32_t width,
+                                       uint32_t height, V4l2Interval interval);

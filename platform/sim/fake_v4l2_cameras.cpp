@@ -1,0 +1,486 @@
+#include "platform/sim/fake_v4l2_cameras.h"
+
+#include <linux/videodev2.h>
+#include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+
+namespace {
+
+constexpr unsigned MaxBuffers = 8;
+constexpr off_t BufferOffsetStep = 1 << 24;  // where QUERYBUF places each buffer for mmap
+constexpr uint8_t PaddingByte = 0xEE;        // what a reader that ignores the stride would show
+
+int64_t MonotonicMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+bool IsPlanar(uint32_t pixelFormat) {
+  return pixelFormat == V4L2_PIX_FMT_YUV420 || pixelFormat == V4L2_PIX_FMT_YVU420 ||
+         pixelFormat == V4L2_PIX_FMT_NV12 || pixelFormat == V4L2_PIX_FMT_NV21;
+}
+
+uint32_t BytesPerPixel(uint32_t pixelFormat) {
+  switch (pixelFormat) {
+    case V4L2_PIX_FMT_YUYV:
+    case V4L2_PIX_FMT_UYVY:
+    case V4L2_PIX_FMT_RGB565: return 2;
+    case V4L2_PIX_FMT_RGB24:
+    case V4L2_PIX_FMT_BGR24: return 3;
+    case V4L2_PIX_FMT_XBGR32:
+    case V4L2_PIX_FMT_BGR32: return 4;
+    case V4L2_PIX_FMT_MJPEG:
+    case V4L2_PIX_FMT_JPEG:
+    case V4L2_PIX_FMT_H264: return 0;
+    default: return 1;  // planar and grey: the luma plane
+  }
+}
+
+// Fills the layout V4L2 gives a format at a size, padding included.
+void DescribeLayout(v4l2_pix_format& pix, uint32_t rowPadding) {
+  const uint32_t bytes = BytesPerPixel(pix.pixelformat);
+  pix.field = V4L2_FIELD_NONE;
+  if (bytes == 0) {
+    pix.bytesperline = 0;
+    pix.sizeimage = pix.width * pix.height * 2;  // room for any compressed frame
+    return;
+  }
+  pix.bytesperline = pix.width * bytes + rowPadding;
+  pix.sizeimage = pix.bytesperline * pix.height;
+  if (IsPlanar(pix.pixelformat)) pix.sizeimage += pix.bytesperline * ((pix.height + 1) / 2);
+}
+
+// A picture that moves: a luma ramp across the frame that shifts with the frame number.
+uint8_t Luma(uint32_t x, uint32_t frame) { return static_cast<uint8_t>(16 + (x / 4 + frame * 6) % 220); }
+
+void FillRaw(const v4l2_pix_format& pix, uint32_t frame, uint8_t* data) {
+  std::memset(data, PaddingByte, pix.sizeimage);
+  const uint32_t bytes = BytesPerPixel(pix.pixelformat);
+  for (uint32_t y = 0; y < pix.height; ++y) {
+    uint8_t* row = data + static_cast<size_t>(y) * pix.bytesperline;
+    for (uint32_t x = 0; x < pix.width; ++x) {
+      const uint8_t luma = Luma(x, frame);
+      uint8_t* pixel = row + static_cast<size_t>(x) * bytes;
+      switch (pix.pixelformat) {
+        case V4L2_PIX_FMT_YUYV: pixel[0] = luma; pixel[1] = 128; break;
+        case V4L2_PIX_FMT_UYVY: pixel[0] = 128; pixel[1] = luma; break;
+        case V4L2_PIX_FMT_RGB565: {
+          const unsigned value = (luma >> 3) << 11 | (luma >> 2) << 5 | luma >> 3;
+          pixel[0] = static_cast<uint8_t>(value);
+          pixel[1] = static_cast<uint8_t>(value >> 8);
+          break;
+        }
+        default: std::memset(pixel, luma, bytes);
+      }
+    }
+  }
+  if (IsPlanar(pix.pixelformat)) {
+    uint8_t* chroma = data + static_cast<size_t>(pix.bytesperline) * pix.height;
+    const uint32_t rows = (pix.height + 1) / 2;
+    const bool interleaved = pix.pixelformat == V4L2_PIX_FMT_NV12 || pix.pixelformat == V4L2_PIX_FMT_NV21;
+    const uint32_t stride = interleaved ? pix.bytesperline : pix.bytesperline / 2;
+    const uint32_t rowBytes = interleaved ? 2 * ((pix.width + 1) / 2) : (pix.width + 1) / 2;
+    for (uint32_t plane = 0; plane < (interleaved ? 1u : 2u); ++plane) {
+      for (uint32_t y = 0; y < rows; ++y) std::memset(chroma + (plane * rows + y) * static_cast<size_t>(stride), 128, rowBytes);
+    }
+  }
+}
+
+}  // namespace
+
+FakeCamera FakeCamera::UvcWebcam() {
+  FakeCamera camera;
+  camera.card = "HD Webcam C270";
+  camera.formats = {
+      {V4L2_PIX_FMT_YUYV, {{640, 480, {30, 15}}, {1280, 720, {10, 5}}}},
+      {V4L2_PIX_FMT_MJPEG, {{640, 480, {30, 15}}, {1280, 720, {30, 15}}, {1920, 1080, {30, 15}}}},
+  };
+  return camera;
+}
+
+FakeCamera FakeCamera::Nv12Only() {
+  FakeCamera camera;
+  camera.card = "Integrated Camera";
+  camera.formats = {{V4L2_PIX_FMT_NV12, {{640, 480, {30}}, {1280, 720, {30}}}}};
+  return camera;
+}
+
+FakeCamera FakeCamera::H264AndMjpeg() {
+  FakeCamera camera;
+  camera.card = "HD Pro Webcam C920";
+  const std::vector<FakeFrameSize> sizes = {{640, 480, {30, 15}}, {1280, 720, {30, 15}}, {1920, 1080, {30, 15}}};
+  camera.formats = {{V4L2_PIX_FMT_H264, sizes}, {V4L2_PIX_FMT_MJPEG, sizes}};
+  return camera;
+}
+
+struct FakeV4l2System::Node {
+  std::string path;
+  FakeCamera camera;
+  bool unplugged = false;
+  v4l2_pix_format format{};
+  uint32_t framesPerSecond = 0;
+};
+
+struct FakeV4l2System::Handle {
+  std::shared_ptr<Node> node;
+  int wakeFd = -1;  // the handle's descriptor: an eventfd written when the node vanishes
+  std::vector<std::vector<uint8_t>> buffers;
+  std::deque<unsigned> queued;
+  bool streaming = false;
+  int64_t startMicros = 0;
+  uint32_t nextFrame = 0;
+  bool eagainDone = false;
+};
+
+FakeV4l2System::FakeV4l2System() = default;
+
+FakeV4l2System::~FakeV4l2System() {
+  for (auto& [fd, handle] : handles_) close(fd);
+}
+
+void FakeV4l2System::Plug(int nodeNumber, FakeCamera camera) {
+  auto node = std::make_shared<Node>();
+  node->path = "/dev/video" + std::to_string(nodeNumber);
+  node->camera = std::move(camera);
+  // Like a UVC camera, it starts in its first format at its first size and rate.
+  const FakeFormat& first = node->camera.formats.at(0);
+  node->format.pixelformat = first.pixelFormat;
+  node->format.width = first.sizes.at(0).width;
+  node->format.height = first.sizes.at(0).height;
+  DescribeLayout(node->format, node->camera.rowPadding);
+  node->framesPerSecond = first.sizes[0].framesPerSecond.at(0);
+  std::lock_guard lock(mutex_);
+  nodes_[nodeNumber] = std::move(node);
+}
+
+void FakeV4l2System::Unplug(int nodeNumber) {
+  std::lock_guard lock(mutex_);
+  const auto found = nodes_.find(nodeNumber);
+  if (found == nodes_.end()) return;
+  found->second->unplugged = true;
+  for (auto& [fd, handle] : handles_) {
+    if (handle->node != found->second) continue;
+    const uint64_t one = 1;
+    (void)!write(handle->wakeFd, &one, sizeof one);
+  }
+  nodes_.erase(found);
+}
+
+int FakeV4l2System::OpenCount(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto found = openCounts_.find(path);
+  return found == openCounts_.end() ? 0 : found->second;
+}
+
+FakeV4l2System::Streamed FakeV4l2System::LastStreamed(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto found = streamed_.find(path);
+  return found == streamed_.end() ? Streamed{} : found->second;
+}
+
+std::vector<std::string> FakeV4l2System::NodePaths() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> paths;
+  for (const auto& [number, node] : nodes_) paths.push_back(node->path);
+  return paths;
+}
+
+int FakeV4l2System::Open(const std::string& path, int) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [number, node] : nodes_) {
+    if (node->path != path) continue;
+    if (node->camera.openError) {
+      errno = node->camera.openError;
+      return -1;
+    }
+    auto handle = std::make_unique<Handle>();
+    handle->node = node;
+    handle->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (handle->wakeFd < 0) return -1;
+    const int fd = handle->wakeFd;
+    handles_[fd] = std::move(handle);
+    ++openCounts_[path];
+    return fd;
+  }
+  errno = ENOENT;
+  return -1;
+}
+
+int FakeV4l2System::Close(int fd) {
+  std::lock_guard lock(mutex_);
+  const auto found = handles_.find(fd);
+  if (found == handles_.end()) {
+    errno = EBADF;
+    return -1;
+  }
+  close(fd);
+  handles_.erase(found);
+  return 0;
+}
+
+int FakeV4l2System::Ioctl(int fd, unsigned long request, void* argument) {
+  std::lock_guard lock(mutex_);
+  const auto found = handles_.find(fd);
+  if (found == handles_.end()) {
+    errno = EBADF;
+    return -1;
+  }
+  if (found->second->node->unplugged) {
+    errno = ENODEV;
+    return -1;
+  }
+  return IoctlLocked(*found->second, request, argument);
+}
+
+int FakeV4l2System::IoctlLocked(Handle& handle, unsigned long request, void* argument) {
+  Node& node = *handle.node;
+  const FakeCamera& camera = node.camera;
+  const auto findFormat = [&](uint32_t pixelFormat) -> const FakeFormat* {
+    for (const FakeFormat& format : camera.formats) {
+      if (format.pixelFormat == pixelFormat) return &format;
+    }
+    return nullptr;
+  };
+  const auto findSize = [&](uint32_t pixelFormat, uint32_t width, uint32_t height) -> const FakeFrameSize* {
+    const FakeFormat* format = findFormat(pixelFormat);
+    if (!format) return nullptr;
+    for (const FakeFrameSize& size : format->sizes) {
+      if (size.width == width && size.height == height) return &size;
+    }
+    return nullptr;
+  };
+  const auto fail = [](int error) {
+    errno = error;
+    return -1;
+  };
+
+  switch (request) {
+    case VIDIOC_QUERYCAP: {
+      auto* caps = static_cast<v4l2_capability*>(argument);
+      *caps = {};
+      std::strncpy(reinterpret_cast<char*>(caps->driver), "uvcvideo", sizeof caps->driver - 1);
+      std::strncpy(reinterpret_cast<char*>(caps->card), camera.card.c_str(), sizeof caps->card - 1);
+      std::strncpy(reinterpret_cast<char*>(caps->bus_info), camera.busInfo.c_str(), sizeof caps->bus_info - 1);
+      caps->version = 6 << 16 | 1 << 8;
+      caps->device_caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
+      caps->capabilities = caps->device_caps | V4L2_CAP_DEVICE_CAPS | V4L2_CAP_META_CAPTURE;
+      return 0;
+    }
+    case VIDIOC_ENUM_FMT: {
+      auto* description = static_cast<v4l2_fmtdesc*>(argument);
+      if (description->index >= camera.formats.size()) return fail(EINVAL);
+      description->pixelformat = camera.formats[description->index].pixelFormat;
+      return 0;
+    }
+    case VIDIOC_ENUM_FRAMESIZES: {
+      auto* size = static_cast<v4l2_frmsizeenum*>(argument);
+      const FakeFormat* format = findFormat(size->pixel_format);
+      if (!format || size->index >= format->sizes.size()) return fail(EINVAL);
+      size->type = V4L2_FRMSIZE_TYPE_DISCRETE;
+      size->discrete = {format->sizes[size->index].width, format->sizes[size->index].height};
+      return 0;
+    }
+    case VIDIOC_ENUM_FRAMEINTERVALS: {
+      auto* interval = static_cast<v4l2_frmivalenum*>(argument);
+      const FakeFrameSize* size = findSize(interval->pixel_format, interval->width, interval->height);
+      if (!size || interval->index >= size->framesPerSecond.size()) return fail(EINVAL);
+      interval->type = V4L2_FRMIVAL_TYPE_DISCRETE;
+      interval->discrete = {1, size->framesPerSecond[interval->index]};
+      return 0;
+    }
+    case VIDIOC_G_FMT: {
+      auto* format = static_cast<v4l2_format*>(argument);
+      format->fmt.pix = node.format;
+      return 0;
+    }
+    case VIDIOC_S_FMT: {
+      if (handle.streaming) return fail(EBUSY);
+      auto* format = static_cast<v4l2_format*>(argument);
+      v4l2_pix_format& pix = format->fmt.pix;
+      // An unknown format becomes the first one; the size becomes the nearest the format has.
+      const FakeFormat* chosen = findFormat(pix.pixelformat);
+      if (!chosen) chosen = &camera.formats[0];
+      const FakeFrameSize* best = &chosen->sizes[0];
+      for (const FakeFrameSize& size : chosen->sizes) {
+        const auto distance = [&](const FakeFrameSize& s) {
+          return std::abs(static_cast<int64_t>(s.width) * s.height - static_cast<int64_t>(pix.width) * pix.height);
+        };
+        if (distance(size) < distance(*best)) best = &size;
+      }
+      pix = {};
+      pix.pixelformat = chosen->pixelFormat;
+      pix.width = best->width;
+      pix.height = best->height;
+      DescribeLayout(pix, camera.rowPadding);
+      node.format = pix;
+      // The rate falls back to the fastest the new mode has when the old one is not offered.
+      const auto& rates = best->framesPerSecond;
+      if (std::find(rates.begin(), rates.end(), node.framesPerSecond) == rates.end()) node.framesPerSecond = rates.at(0);
+      return 0;
+    }
+    case VIDIOC_G_PARM:
+    case VIDIOC_S_PARM: {
+      auto* parm = static_cast<v4l2_streamparm*>(argument);
+      const FakeFrameSize* size = findSize(node.format.pixelformat, node.format.width, node.format.height);
+      if (request == VIDIOC_S_PARM && size && parm->parm.capture.timeperframe.numerator) {
+        const v4l2_fract asked = parm->parm.capture.timeperframe;
+        const double askedRate = static_cast<double>(asked.denominator) / asked.numerator;
+        // The nearest rate the size has.
+        uint32_t nearest = size->framesPerSecond.at(0);
+        for (uint32_t rate : size->framesPerSecond) {
+          if (std::abs(rate - askedRate) < std::abs(nearest - askedRate)) nearest = rate;
+        }
+        node.framesPerSecond = nearest;
+      }
+      *parm = {};
+      parm->type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+      parm->parm.capture.capability = V4L2_CAP_TIMEPERFRAME;
+      parm->parm.capture.timeperframe = {1, node.framesPerSecond};
+      return 0;
+    }
+    case VIDIOC_REQBUFS: {
+      auto* request = static_cast<v4l2_requestbuffers*>(argument);
+      if (handle.streaming) return fail(EBUSY);
+      request->count = std::min(request->count, MaxBuffers);
+      handle.buffers.assign(request->count, std::vector<uint8_t>(node.format.sizeimage));
+      handle.queued.clear();
+      return 0;
+    }
+    case VIDIOC_QUERYBUF:
+    case VIDIOC_QBUF: {
+      auto* buffer = static_cast<v4l2_buffer*>(argument);
+      if (buffer->index >= handle.buffers.size()) return fail(EINVAL);
+      buffer->length = static_cast<uint32_t>(handle.buffers[buffer->index].size());
+      buffer->m.offset = static_cast<uint32_t>(buffer->index * BufferOffsetStep);
+      if (request == VIDIOC_QBUF) handle.queued.push_back(buffer->index);
+      return 0;
+    }
+    case VIDIOC_DQBUF: return Dequeue(handle, argument) ? 0 : -1;
+    case VIDIOC_STREAMON:
+      handle.streaming = true;
+      handle.startMicros = MonotonicMicros();
+      handle.nextFrame = 0;
+      streamed_[node.path] = {node.format.pixelformat, node.format.width, node.format.height, node.framesPerSecond};
+      return 0;
+    case VIDIOC_STREAMOFF:
+      handle.streaming = false;
+      handle.queued.clear();
+      return 0;
+    default: return fail(ENOTTY);
+  }
+}
+
+int FakeV4l2System::MillisecondsUntilFrame(Handle& handle) {
+  if (!handle.streaming || handle.queued.empty()) return -1;
+  const int64_t due = handle.startMicros + int64_t{handle.nextFrame} * 1000000 / handle.node->framesPerSecond;
+  return static_cast<int>(std::max<int64_t>(0, (due - MonotonicMicros() + 999) / 1000));
+}
+
+bool FakeV4l2System::Dequeue(Handle& handle, void* argument) {
+  Node& node = *handle.node;
+  if (MillisecondsUntilFrame(handle) != 0) {
+    errno = EAGAIN;
+    return false;
+  }
+  const int eagainEvery = node.camera.eagainEvery;
+  if (eagainEvery && handle.nextFrame % static_cast<uint32_t>(eagainEvery) == static_cast<uint32_t>(eagainEvery) - 1 && !handle.eagainDone) {
+    handle.eagainDone = true;
+    errno = EAGAIN;
+    return false;
+  }
+  handle.eagainDone = false;
+  // A reader that fell behind gets the newest frame; the camera dropped the ones between.
+  const int64_t period = 1000000 / node.framesPerSecond;
+  const int64_t now = MonotonicMicros();
+  handle.nextFrame = std::max<uint32_t>(handle.nextFrame, static_cast<uint32_t>((now - handle.startMicros) / period));
+  const uint32_t frame = handle.nextFrame++;
+
+  auto* buffer = static_cast<v4l2_buffer*>(argument);
+  buffer->index = handle.queued.front();
+  handle.queued.pop_front();
+  std::vector<uint8_t>& memory = handle.buffers[buffer->index];
+  const auto compressed = node.camera.compressedFrames.find({node.format.pixelformat, node.format.width, node.format.height});
+  if (BytesPerPixel(node.format.pixelformat) != 0) {
+    FillRaw(node.format, frame, memory.data());
+    buffer->bytesused = node.format.sizeimage;
+  } else if (compressed != node.camera.compressedFrames.end() && !compressed->second.empty()) {
+    const std::vector<uint8_t>& payload = compressed->second[frame % compressed->second.size()];
+    const size_t size = std::min(payload.size(), memory.size());
+    std::memcpy(memory.data(), payload.data(), size);
+    buffer->bytesused = static_cast<uint32_t>(size);
+  } else {
+    buffer->bytesused = 0;
+  }
+  const int64_t stamp = handle.startMicros + int64_t{frame} * period;
+  buffer->timestamp = {static_cast<time_t>(stamp / 1000000), static_cast<suseconds_t>(stamp % 1000000)};
+  buffer->flags = V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
+  buffer->sequence = frame;
+  buffer->field = V4L2_FIELD_NONE;
+  return true;
+}
+
+void* FakeV4l2System::Mmap(size_t length, int, int, int fd, off_t offset) {
+  std::lock_guard lock(mutex_);
+  const auto found = handles_.find(fd);
+  const size_t index = static_cast<size_t>(offset / BufferOffsetStep);
+  if (found == handles_.end() || index >= found->second->buffers.size() ||
+      found->second->buffers[index].size() < length) {
+    errno = EINVAL;
+    return MAP_FAILED;
+  }
+  return found->second->buffers[index].data();
+}
+
+int FakeV4l2System::Munmap(void*, size_t) { return 0; }
+
+int FakeV4l2System::Poll(pollfd* fds, nfds_t count, int timeoutMs) {
+  const int64_t deadline = timeoutMs < 0 ? -1 : MonotonicMicros() + int64_t{timeoutMs} * 1000;
+  for (;;) {
+    // The fake nodes' readiness; their descriptors stay in the real poll for unplug wake-ups.
+    int wait = -1;
+    int ready = 0;
+    {
+      std::lock_guard lock(mutex_);
+      for (nfds_t i = 0; i < count; ++i) {
+        fds[i].revents = 0;
+        const auto found = handles_.find(fds[i].fd);
+        if (found == handles_.end()) continue;
+        Handle& handle = *found->second;
+        if (handle.node->unplugged) {
+          fds[i].revents = POLLERR;
+        } else if (const int until = MillisecondsUntilFrame(handle); until == 0) {
+          fds[i].revents = POLLIN;
+        } else if (until > 0) {
+          wait = wait < 0 ? until : std::min(wait, until);
+        }
+        if (fds[i].revents) ++ready;
+      }
+    }
+    if (ready) return ready;
+    if (deadline >= 0) {
+      const int left = static_cast<int>(std::max<int64_t>(0, (deadline - MonotonicMicros()) / 1000));
+      wait = wait < 0 ? left : std::min(wait, left);
+    }
+    const int result = ::poll(fds, count, wait);
+    if (result < 0) return result;
+    std::lock_guard lock(mutex_);
+    int others = 0;
+    for (nfds_t i = 0; i < count; ++i) {
+      if (handles_.count(fds[i].fd) == 0) {
+        others += fds[i].revents ? 1 : 0;
+      } else {
+        fds[i].revents = 0;  // told above, from the node's state
+      }
+    }
+    if (others) return others;
+    if (deadline >= 0 && MonotonicMicros() >= deadline) return 0;
+  }
+}

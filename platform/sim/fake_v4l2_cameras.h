@@ -1,0 +1,89 @@
+#pragma once
+// V4L2 nodes modelled on real UVC webcams, behind the V4L2 system-call seam: the formats, frame
+// sizes and intervals a camera lists, the format and interval it settles on when asked, padded
+// rows, memory-mapped buffers filled in real time with a moving picture and stamped with the
+// monotonic clock, spurious wake-ups (EAGAIN), a node the user may not open, and unplugging
+// (ENODEV and POLLERR for every open handle) and plugging in again under another node number.
+
+#include "platform/v4l2_system.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+struct FakeFrameSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint32_t> framesPerSecond;  // fastest first, as UVC cameras list them
+};
+
+struct FakeFormat {
+  uint32_t pixelFormat = 0;
+  std::vector<FakeFrameSize> sizes;
+};
+
+struct FakeCamera {
+  std::string card = "USB 2.0 Camera";
+  std::string busInfo = "usb-0000:00:14.0-1";
+  std::vector<FakeFormat> formats;
+  uint32_t rowPadding = 0;  // bytes after every row of a raw format (even, for planar formats)
+  int eagainEvery = 0;      // every Nth frame first wakes the reader with nothing to dequeue
+  int openError = 0;        // errno that opening the node fails with (EACCES ...)
+  // Frames of compressed formats, by format, width and height, handed out in turn.
+  std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::vector<std::vector<uint8_t>>> compressedFrames;
+
+  // YUYV 640x480@30 and 1280x720@10, MJPEG up to 1920x1080@30.
+  static FakeCamera UvcWebcam();
+  // NV12 only, 640x480 and 1280x720 at 30.
+  static FakeCamera Nv12Only();
+  // H264 and MJPEG, 640x480 to 1920x1080 at 30.
+  static FakeCamera H264AndMjpeg();
+};
+
+class FakeV4l2System : public IV4l2System {
+ public:
+  FakeV4l2System();
+  ~FakeV4l2System() override;
+
+  // The camera appears as /dev/video<nodeNumber>.
+  void Plug(int nodeNumber, FakeCamera camera);
+  // The camera vanishes: its node leaves the listing and every open handle fails with ENODEV.
+  void Unplug(int nodeNumber);
+
+  // Observations: opens of a node so far, and the format and interval it streams or last streamed.
+  int OpenCount(const std::string& path) const;
+  struct Streamed {
+    uint32_t pixelFormat = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t framesPerSecond = 0;
+  };
+  Streamed LastStreamed(const std::string& path) const;
+
+  std::vector<std::string> NodePaths() override;
+  int Open(const std::string& path, int flags) override;
+  int Ioctl(int fd, unsigned long request, void* argument) override;
+  void* Mmap(size_t length, int protection, int flags, int fd, off_t offset) override;
+  int Munmap(void* address, size_t length) override;
+  int Poll(pollfd* fds, nfds_t count, int timeoutMs) override;
+  int Close(int fd) override;
+
+ private:
+  struct Node;
+  struct Handle;
+
+  int IoctlLocked(Handle& handle, unsigned long request, void* argument);
+  // Milliseconds until the handle has a frame ready (0: ready now); -1 when it never will.
+  int MillisecondsUntilFrame(Handle& handle);
+  bool Dequeue(Handle& handle, void* argument);
+
+  mutable std::mutex mutex_;
+  std::map<int, std::shared_ptr<Node>> nodes_;  // by node number
+  std::map<int, std::unique_ptr<Handle>> handles_;  // by file descriptor
+  std::map<std::string, int> openCounts_;
+  std::map<std::string, Streamed> streamed_;
+};
