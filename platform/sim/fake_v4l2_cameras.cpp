@@ -78,7 +78,7 @@ void FillRaw(const v4l2_pix_format& pix, uint32_t frame, uint8_t* data) {
           pixel[1] = static_cast<uint8_t>(value >> 8);
           break;
         }
-        default: std::memset(pixel, luma, bytes);
+        default: std::fill_n(pixel, bytes, luma);
       }
     }
   }
@@ -447,12 +447,16 @@ int FakeV4l2System::Poll(pollfd* fds, nfds_t count, int timeoutMs) {
     // The fake nodes' readiness; their descriptors stay in the real poll for unplug wake-ups.
     int wait = -1;
     int ready = 0;
+    std::vector<nfds_t> realFds;  // descriptors that are not fake nodes
     {
       std::lock_guard lock(mutex_);
       for (nfds_t i = 0; i < count; ++i) {
         fds[i].revents = 0;
         const auto found = handles_.find(fds[i].fd);
-        if (found == handles_.end()) continue;
+        if (found == handles_.end()) {
+          realFds.push_back(i);
+          continue;
+        }
         Handle& handle = *found->second;
         if (handle.node->unplugged) {
           fds[i].revents = POLLERR;
@@ -464,7 +468,11 @@ int FakeV4l2System::Poll(pollfd* fds, nfds_t count, int timeoutMs) {
         if (fds[i].revents) ++ready;
       }
     }
-    if (ready) return ready;
+    if (ready) {
+      // As the kernel would, a ready node does not hide the other descriptors' events (a wake-up).
+      for (const nfds_t i : realFds) ready += ::poll(&fds[i], 1, 0) > 0 ? 1 : 0;
+      return ready;
+    }
     if (deadline >= 0) {
       const int left = static_cast<int>(std::max<int64_t>(0, (deadline - MonotonicMicros()) / 1000));
       wait = wait < 0 ? left : std::min(wait, left);
