@@ -11,6 +11,10 @@ cmake --build build -j "$(nproc)"
 has_camera=0
 for node in /dev/video*; do
   [[ -e $node ]] || continue
+  if [[ ! -r $node || ! -w $node ]]; then
+    echo "$node cannot be opened by $(id -un): add the user to the video group (sudo usermod -aG video $(id -un)) and log in again."
+    continue
+  fi
   if v4l2-ctl -d "$node" --info 2>/dev/null | grep -q 'Video Capture'; then has_camera=1; break; fi
 done
 if ((has_camera == 0)); then
