@@ -72,12 +72,13 @@ double Percent(double cpu, double seconds) { return 100 * cpu / seconds; }
 struct StreamFigures {
   double duration = 0;
   long long frames = 0;
+  QSize size;
 };
 
 // Per stream type: its duration and decoded frame count, as ffprobe reads them.
 QMap<QString, StreamFigures> ProbeStreams(const QString& file) {
   QProcess probe;
-  probe.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries", "stream=codec_type,duration,nb_read_frames",
+  probe.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries", "stream=codec_type,duration,nb_read_frames,width,height",
                           "-of", "json", file});
   probe.waitForFinished(600'000);
   QMap<QString, StreamFigures> figures;
@@ -85,7 +86,8 @@ QMap<QString, StreamFigures> ProbeStreams(const QString& file) {
   for (const QJsonValue& value : streams) {
     const QJsonObject stream = value.toObject();
     figures[stream["codec_type"].toString()] = {stream["duration"].toString().toDouble(),
-                                                stream["nb_read_frames"].toString().toLongLong()};
+                                                stream["nb_read_frames"].toString().toLongLong(),
+                                                QSize(stream["width"].toInt(), stream["height"].toInt())};
   }
   return figures;
 }
@@ -195,17 +197,18 @@ void CompareRecording(TF_main& window, const Job& job, QSize size) {
   const QMap<QString, StreamFigures> streams = ProbeStreams(file), toolStreams = ProbeStreams(toolFile);
   const StreamFigures video = streams.value("video"), audio = streams.value("audio");
   // The test camera delivers one picture per output frame in real time. One that never reached
-  // the hook (dropped on the way, or skipped by a capture thread that came late) shows in the
-  // file as a repeat of the picture before: it is dropped as much as a frame the hook counted
+  // the hook (dropped on the way, or skipped by a capture thread that came late) leaves its
+  // frame to a repeat of the picture before: it is dropped as much as a frame the hook counted
   // that is missing from the file.
   const long long expected = llround(elapsed * rate);
-  const long long neverHooked = std::max(0LL, expected - hookPictures);
+  const long long neverHooked = std::max(0, hookFrames - hookPictures);
   const long long missing = std::max(0LL, framesSoFar - video.frames);
   std::printf("recording: %.1f s at %dx%d, %.2f frames/s, photo frame + 200x80 picture + text watermark, load %s\n",
               elapsed, size.width(), size.height(), rate, qPrintable(LoadAverage()));
   std::printf("pictures in %.1f s: expected %lld, hooked %d (never hooked %lld), hook frames %d; "
-              "frames in the file %lld (missing %lld); dropped %lld\n",
-              elapsed, expected, hookPictures, neverHooked, hookFrames, video.frames, missing, neverHooked + missing);
+              "frames in the %dx%d file %lld (missing %lld); dropped %lld\n",
+              elapsed, expected, hookPictures, neverHooked, hookFrames, video.size.width(), video.size.height(),
+              video.frames, missing, neverHooked + missing);
   std::printf("end of file: video %.3f s, audio %.3f s, offset %.0f ms; ffmpeg tool's offset %.0f ms\n",
               video.duration, audio.duration, (audio.duration - video.duration) * 1000,
               (toolStreams.value("audio").duration - toolStreams.value("video").duration) * 1000);
