@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -248,12 +249,16 @@ int main(int argc, char** argv) {
   mark.fill(QColor(200, 30, 30));
   mark.save(markFile);
   const QSize camera = CameraSize();
-  std::printf("camera: %dx%d\n", camera.width(), camera.height());
+  std::printf("camera: %dx%d through vfw at %.2f pictures/s\n", camera.width(), camera.height(), 1000.0 / FrameDelay);
 
   TF_main window;
   window.se1->setValue(1920);
   window.se2->setValue(1080);
   window.e_frame->setValue(FrameDelay);
+  // The camera at the output's rate, as the ffmpeg tool's source runs: one picture for every
+  // frame, so a repeated frame is a picture lost on the way (the directshow choice leaves the
+  // camera at its own 29.97 pictures a second).
+  window.RadioButton2->setChecked(true);
   window.chk1->setChecked(true);
   window.RzButtonEdit1->setText(markFile);
   window.rg1->setItemIndex(8);
