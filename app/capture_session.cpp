@@ -189,6 +189,7 @@ void CaptureSession::CloseSession() {
 
 bool CaptureSession::ConnectSession() {
   hookState_.FrameCount = 0;
+  hookState_.PictureCount = 0;
   const SessionSettings settings = view_.SessionControls();
   view_.ShowFrameSize(settings.Width, settings.Height);
 
@@ -222,6 +223,7 @@ bool CaptureSession::ConnectSession() {
 
   hookState_.ConnectTick = MillisecondTick();
   hookState_.FrameCount = 0;
+  hookState_.PictureCount = 0;
   pictureNumber_.Set(settings.PictureNumber);
   PublishHookSnapshot();
   encoder_.StartTask(task);

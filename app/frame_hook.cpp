@@ -28,6 +28,7 @@ void FrameHook::ProcessFrame(THookInfo& info) noexcept {
     // count is the number of frames in the output.
     const auto frames = static_cast<int32_t>(info.Frames);
     const int32_t frameCount = state_.FrameCount.fetch_add(frames) + frames;
+    ++state_.PictureCount;
     allowScreenSaver_(false);
     const std::shared_ptr<const HookSnapshot> snapshot = snapshots_.Current();
     ReportStatus(*snapshot, frameCount);

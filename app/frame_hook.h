@@ -25,6 +25,9 @@ struct FrameHookState {
   std::atomic<bool> Recording{false};
   std::atomic<bool> SnapshotRequested{false};
   std::atomic<int32_t> FrameCount{0};
+  // Pictures the hook was shown: a picture repeated to keep the rate counts once, so a worker
+  // that falls behind shows as fewer pictures than frames.
+  std::atomic<int32_t> PictureCount{0};
   std::atomic<uint32_t> ConnectTick{0};
   std::atomic<uint32_t> RecordStartTick{0};
 };

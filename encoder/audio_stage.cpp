@@ -163,7 +163,9 @@ void AudioStage::KeepOnClock(int64_t timeMicros, uint8_t** converted, int* count
 }
 
 int AudioStage::EncodeFullFrames() {
-  while (av_audio_fifo_size(fifo_) >= frameSize_) {
+  const int held = context_->sample_rate;  // a second
+  while (av_audio_fifo_size(fifo_) >= frameSize_ &&
+         (samplesEncoded_ + frameSize_ <= pictureEndSample_ || av_audio_fifo_size(fifo_) > held)) {
     const int result = EncodeFromFifo(frameSize_);
     if (result < 0) return result;
   }
@@ -187,6 +189,10 @@ void AudioStage::LimitTo(int64_t endMicros) {
   endSample_ = av_rescale(endMicros, context_->sample_rate, 1000000);
 }
 
+void AudioStage::KeepUpWith(int64_t pictureEndMicros) {
+  pictureEndSample_ = av_rescale(pictureEndMicros, context_->sample_rate, 1000000);
+}
+
 int AudioStage::Finish() {
   int result = 0;
   if (resampler_) {
@@ -203,12 +209,15 @@ int AudioStage::Finish() {
       av_freep(&rest);
     }
   }
-  int64_t remaining = av_audio_fifo_size(fifo_);
+  // Sound that waited for a picture that never came is left out.
+  int64_t remaining = std::min<int64_t>(av_audio_fifo_size(fifo_), endSample_ - samplesEncoded_);
   while (remaining > 0 && result >= 0) {
     const int samples = static_cast<int>(std::min<int64_t>(remaining, frameSize_));
     result = EncodeFromFifo(samples);
     remaining -= samples;
   }
+  // The sound ends with its last sample, not with the silence the encoder pads its last frame with.
+  encoder_.EndAt(samplesEncoded_);
   const int drained = encoder_.Encode(nullptr);
   return result < 0 ? result : drained;
 }

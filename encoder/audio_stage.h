@@ -38,6 +38,11 @@ class AudioStage {
   int Consume(const AVFrame* frame, int64_t timeMicros);
   // No sound after this time is encoded any more (the picture ended there).
   void LimitTo(int64_t endMicros);
+  // The picture so far ends here: sound beyond it waits (up to a second of it), so that sound
+  // the picture never reaches can still be left out when the recording ends.
+  void KeepUpWith(int64_t pictureEndMicros);
+  // True once the sound reaches the limit.
+  bool Complete() const { return samplesQueued_ >= endSample_; }
   // Encodes what is left and drains the encoder.
   int Finish();
 
@@ -60,4 +65,5 @@ class AudioStage {
   int64_t samplesEncoded_ = 0;  // the pts of the next encoded frame
   bool started_ = false;
   int64_t endSample_ = INT64_MAX;  // the sample count not to go beyond
+  int64_t pictureEndSample_ = INT64_MAX;  // where the picture ends so far
 };

@@ -39,10 +39,12 @@ void AddCrashSafeOptions(const AVOutputFormat* format, AVDictionary** muxerOptio
   av_dict_set(muxerOptions, "max_interleave_delta", kMaxBufferedMicros, AV_DICT_DONT_OVERWRITE);
   if (!HasPrivateOption(format, "frag_duration")) return;
   // The header carries an empty index; each fragment brings its own, cut at a key picture or
-  // after a second.
-  av_dict_set(muxerOptions, "movflags", "+frag_keyframe+empty_moov+default_base_moof",
+  // after a second. The header waits for the first fragment, when every stream's first
+  // timestamp is known.
+  av_dict_set(muxerOptions, "movflags", "+frag_keyframe+empty_moov+delay_moov+default_base_moof",
               AV_DICT_DONT_OVERWRITE);
   av_dict_set(muxerOptions, "frag_duration", kMaxBufferedMicros, AV_DICT_DONT_OVERWRITE);
-  // Without an edit list the first picture would be stretched over the sound's priming.
+  // The edit list skips the sound encoder's priming, which would otherwise play as silence
+  // before the sound and put it behind the picture.
   av_dict_set(muxerOptions, "use_editlist", "1", AV_DICT_DONT_OVERWRITE);
 }

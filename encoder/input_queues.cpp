@@ -72,10 +72,13 @@ bool InputQueues::TakeNext(QueuedPacket* next) {
   return true;
 }
 
-QueuedPacket InputQueues::Pop() {
+QueuedPacket InputQueues::Pop(std::chrono::steady_clock::time_point until) {
   std::unique_lock lock(mutex_);
   QueuedPacket next;
-  changed_.wait(lock, [&] { return TakeNext(&next); });
+  if (until == std::chrono::steady_clock::time_point::max())
+    changed_.wait(lock, [&] { return TakeNext(&next); });
+  else
+    changed_.wait_until(lock, until, [&] { return TakeNext(&next); });
   return next;
 }
 

@@ -63,8 +63,9 @@ class InputQueues {
 
   void PushEnd(int input);
 
-  // The next packet in time order, or an end marker; waits for it.
-  QueuedPacket Pop();
+  // The next packet in time order, or an end marker; waits for it, until `until` at most
+  // (nothing, input -1, when the time ran out).
+  QueuedPacket Pop(std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
 
   // Wakes waiting readers so they look at their stop condition again.
   void WakeAll();

@@ -48,6 +48,11 @@ int LibavMuxer::WriteHeaderOf(AVDictionary** muxerOptions) {
 
 int LibavMuxer::WritePacketOf(AVPacket* packet) {
   ++packetsWritten_;
+  if (packet->pts != AV_NOPTS_VALUE) {
+    streamEnds_.resize(context_->nb_streams, AV_NOPTS_VALUE);
+    int64_t& end = streamEnds_[packet->stream_index];
+    if (end == AV_NOPTS_VALUE || packet->pts + packet->duration > end) end = packet->pts + packet->duration;
+  }
   return av_interleaved_write_frame(context_, packet);
 }
 
@@ -56,7 +61,7 @@ int LibavMuxer::WriteTrailerOf() {
   if (result >= 0 && packetsWritten_ > 0 && writesFragments_) {
     // The fragments become an ordinary file; should that fail, the fragmented one still plays.
     avio_closep(&context_->pb);
-    RewriteRecording(context_->url, context_->oformat->name, nullptr);
+    RewriteRecording(context_->url, context_->oformat->name, nullptr, streamEnds_);
   }
   return result;
 }

@@ -3,6 +3,9 @@
 
 #include "encoder/output_sink.h"
 
+#include <cstdint>
+#include <vector>
+
 class LibavMuxer final : public OutputSink {
  public:
   // The muxer named by -f, or guessed from the file's extension; the file is opened unless the
@@ -27,4 +30,6 @@ class LibavMuxer final : public OutputSink {
 
   int64_t packetsWritten_ = 0;
   bool writesFragments_ = false;
+  // Per stream, where its packets end (in the stream's time base), for the rewrite.
+  std::vector<int64_t> streamEnds_;
 };

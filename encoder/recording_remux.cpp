@@ -6,6 +6,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -37,8 +38,8 @@ bool Copied(const AVStream* stream) {
   return type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;
 }
 
-RemuxResult Copy(AVFormatContext* input, AVFormatContext* output,
-                 const std::vector<int>& outputIndex, const std::atomic<bool>* cancel) {
+RemuxResult Copy(AVFormatContext* input, AVFormatContext* output, const std::vector<int>& outputIndex,
+                 const std::atomic<bool>* cancel, const std::vector<int64_t>& streamEnds) {
   RemuxResult result;
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
   // The last picture of a fragmented file may carry the rest of the recording's time as its
@@ -64,6 +65,10 @@ RemuxResult Copy(AVFormatContext* input, AVFormatContext* output,
       av_packet_unref(packet.get());
       continue;
     }
+    const size_t stream = static_cast<size_t>(packet->stream_index);
+    if (stream < streamEnds.size() && streamEnds[stream] != AV_NOPTS_VALUE && packet->pts != AV_NOPTS_VALUE &&
+        packet->pts + packet->duration > streamEnds[stream])
+      packet->duration = std::max<int64_t>(0, streamEnds[stream] - packet->pts);
     if (!headerWritten) {
       const int header = avformat_write_header(output, nullptr);
       if (header < 0) return Failure("Cannot write a header: " + FFmpegErrorText(header));
@@ -100,8 +105,8 @@ RemuxResult Copy(AVFormatContext* input, AVFormatContext* output,
   return result;
 }
 
-RemuxResult RemuxOpened(AVFormatContext* input, const std::string& target,
-                        const std::string& formatName, const std::atomic<bool>* cancel) {
+RemuxResult RemuxOpened(AVFormatContext* input, const std::string& target, const std::string& formatName,
+                        const std::atomic<bool>* cancel, const std::vector<int64_t>& streamEnds) {
   AVFormatContext* rawOutput = nullptr;
   avformat_alloc_output_context2(&rawOutput, nullptr, formatName.c_str(), target.c_str());
   if (!rawOutput) return Failure("Unknown container " + formatName);
@@ -122,13 +127,14 @@ RemuxResult RemuxOpened(AVFormatContext* input, const std::string& target,
   if (output->nb_streams == 0) return Failure("The file holds no picture or sound");
   const int opened = avio_open2(&output->pb, target.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
   if (opened < 0) return Failure("Cannot create " + target + ": " + FFmpegErrorText(opened));
-  return Copy(input, output.get(), outputIndex, cancel);
+  return Copy(input, output.get(), outputIndex, cancel, streamEnds);
 }
 
 }  // namespace
 
 RemuxResult RemuxRecording(const std::string& source, const std::string& target,
-                           const std::string& formatName, const std::atomic<bool>* cancel) {
+                           const std::string& formatName, const std::atomic<bool>* cancel,
+                           const std::vector<int64_t>& streamEnds) {
   RemuxResult result;
   AVFormatContext* rawInput = nullptr;
   const int opened = avformat_open_input(&rawInput, source.c_str(), nullptr, nullptr);
@@ -139,7 +145,7 @@ RemuxResult RemuxRecording(const std::string& source, const std::string& target,
     if (avformat_find_stream_info(input.get(), nullptr) < 0)
       result = Failure("Cannot read the streams of " + source);
     else
-      result = RemuxOpened(input.get(), target, formatName, cancel);
+      result = RemuxOpened(input.get(), target, formatName, cancel, streamEnds);
   }
   if (!result.ok) {
     std::error_code ec;
@@ -149,7 +155,7 @@ RemuxResult RemuxRecording(const std::string& source, const std::string& target,
 }
 
 RemuxResult RewriteRecording(const std::string& file, const std::string& formatName,
-                             const std::atomic<bool>* cancel) {
+                             const std::atomic<bool>* cancel, const std::vector<int64_t>& streamEnds) {
   std::string container = formatName;
   if (container.empty()) {
     const AVOutputFormat* guessed = av_guess_format(nullptr, file.c_str(), nullptr);
@@ -158,7 +164,7 @@ RemuxResult RewriteRecording(const std::string& file, const std::string& formatN
   }
   // Beside the file, so the rename below stays on one file system.
   const std::string copy = file + ".vexlo-rewrite";
-  RemuxResult result = RemuxRecording(file, copy, container, cancel);
+  RemuxResult result = RemuxRecording(file, copy, container, cancel, streamEnds);
   if (!result.ok) return result;
   std::error_code ec;
   std::filesystem::rename(copy, file, ec);

@@ -15,6 +15,9 @@ namespace {
 
 constexpr AVRational kMicros{1, 1000000};
 constexpr AVRational kDefaultFrameRate{25, 1};
+// How long a stopped task waits at most for sound that belongs under its last picture: a few
+// of the sound device's buffers.
+constexpr std::chrono::milliseconds kSoundCatchUp{300};
 
 // The encoder the options name, or the output's default for that kind of stream (null: none).
 bool ChooseEncoder(const std::string& name, AVMediaType type, const OutputSink& sink,
@@ -203,6 +206,7 @@ bool SessionTask::Start(std::string* error) {
   outputFile_.clear();  // from now on the file is a recording, kept whatever happens
   startTime_ = std::chrono::steady_clock::now();
   inputLost_.assign(inputs_.size(), 0);
+  soundFollowsPicture_ = video_ && audio_ && videoInput_ != audioInput_;
   started_ = true;
   for (size_t i = 0; i < inputs_.size(); ++i)
     readers_.emplace_back(&SessionTask::RunReader, this, static_cast<int>(i));
@@ -212,7 +216,14 @@ bool SessionTask::Start(std::string* error) {
 
 void SessionTask::RequestStop() {
   askedToStop_ = true;
-  StopWorking();
+  if (!started_ || !soundFollowsPicture_) {
+    StopWorking();
+    return;
+  }
+  // The worker ends the sound when it sees the picture's end.
+  std::lock_guard lock(sourcesMutex_);
+  if (inputs_[videoInput_].source) inputs_[videoInput_].source->Interrupt();
+  queues_->WakeAll();
 }
 
 void SessionTask::StopWorking() {
@@ -239,7 +250,7 @@ void SessionTask::RunReader(int index) {
     AVPacket* packet = av_packet_alloc();
     if (!packet || source.Read(packet, stop_) < 0) {
       av_packet_free(&packet);
-      if (source.IsLive() && !stop_) inputLost_[index] = 1;
+      if (source.IsLive() && !stop_ && !askedToStop_) inputLost_[index] = 1;
       break;
     }
     const AVStream* stream = source.Context()->streams[packet->stream_index];
@@ -249,10 +260,18 @@ void SessionTask::RunReader(int index) {
       if (!input.clock.started) {
         input.clock.started = true;
         input.clock.firstMicros = micros;
-        if (source.IsLive())
+        if (source.IsLive()) {
+          // A live packet arrives once it was captured: a picture at once, sound when its last
+          // sample was heard. Its start is put where it was captured, so sound sits under the
+          // pictures it was heard with.
+          const bool sound = packet->stream_index == source.AudioStream();
+          const int64_t capturing =
+              sound && packet->duration > 0 ? av_rescale_q(packet->duration, stream->time_base, kMicros) : 0;
           input.clock.offsetMicros = std::chrono::duration_cast<std::chrono::microseconds>(
                                          std::chrono::steady_clock::now() - startTime_)
-                                         .count();
+                                         .count() -
+                                     capturing;
+        }
       }
       if (limit > 0 && micros - input.clock.firstMicros >= limit) {
         av_packet_free(&packet);
@@ -278,13 +297,25 @@ int SessionTask::Decode(Input& input, bool video, const AVPacket* packet) {
   const AVRational timeBase = decoder->TimeBase();
   return decoder->Decode(packet, [&](AVFrame* frame) {
     const int64_t time = FrameTime(input, frame, timeBase);
-    return video ? video_->Consume(frame, time) : audio_->Consume(frame, time);
+    if (video) return video_->Consume(frame, time);
+    if (video_) audio_->KeepUpWith(video_->EndMicros());
+    return audio_->Consume(frame, time);
   });
 }
 
 int SessionTask::DrainInput(Input& input) {
   const int result = Decode(input, true, nullptr);
   return result < 0 ? result : Decode(input, false, nullptr);
+}
+
+void SessionTask::EndSoundWithPicture(std::chrono::steady_clock::time_point* soundDeadline) {
+  if (audio_ && video_) audio_->LimitTo(video_->EndMicros());
+  // Asked to stop, the sound device still delivers what was heard under the last picture.
+  if (askedToStop_ && !stop_ && audio_ && !audio_->Complete()) {
+    *soundDeadline = std::chrono::steady_clock::now() + kSoundCatchUp;
+    return;
+  }
+  StopWorking();
 }
 
 void SessionTask::RunWorker() {
@@ -296,8 +327,15 @@ void SessionTask::RunWorker() {
     failure = "Could not write output task " + std::to_string(index_) + ": " + FFmpegErrorText(result);
     StopWorking();
   };
+  auto soundDeadline = std::chrono::steady_clock::time_point::max();
   while (endedInputs < inputs_.size()) {
-    QueuedPacket item = queues_->Pop();
+    QueuedPacket item = queues_->Pop(soundDeadline);
+    if (item.input < 0) {
+      // The sound did not reach the picture's end in time: it ends with what came.
+      soundDeadline = std::chrono::steady_clock::time_point::max();
+      StopWorking();
+      continue;
+    }
     Input& input = inputs_[item.input];
     if (!item.packet) {
       ++endedInputs;
@@ -310,12 +348,8 @@ void SessionTask::RunWorker() {
         const int result = DrainInput(input);
         if (result < 0) fail(result);
       }
-      // Without its picture the recording is over: a lost camera or the end of the file.
-      // The sound still queued ends where the picture ended.
-      if (item.input == videoInput_) {
-        if (audio_ && video_) audio_->LimitTo(video_->EndMicros());
-        StopWorking();
-      }
+      // Without its picture the recording is over: a lost camera, the end of the file or a stop.
+      if (item.input == videoInput_) EndSoundWithPicture(&soundDeadline);
       continue;
     }
     if (writing) {
@@ -323,6 +357,10 @@ void SessionTask::RunWorker() {
           Decode(input, item.packet->stream_index == input.source->VideoStream(), item.packet);
       if (result < 0) fail(result);
       if (video_ && video_->Complete()) StopWorking();
+      if (soundDeadline != std::chrono::steady_clock::time_point::max() && audio_->Complete()) {
+        soundDeadline = std::chrono::steady_clock::time_point::max();
+        StopWorking();
+      }
     }
     av_packet_free(&item.packet);
   }

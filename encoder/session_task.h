@@ -34,7 +34,9 @@ class SessionTask {
   bool AddInput(const std::string& fileName, const std::string& optionText, std::string* error);
   bool SetOutput(const std::string& fileName, const TOutputOptions& options, std::string* error);
   bool Start(std::string* error);
-  // Asks the task to stop from outside; it then does not count as ending by itself.
+  // Asks the task to stop from outside; it then does not count as ending by itself. The picture
+  // stops at once; the sound goes on until it has reached the picture's end (for a moment at
+  // most), so that both end together and no sound heard before the last picture is lost.
   void RequestStop();
   bool Running() const { return started_ && !ended_; }
   // Waits for the worker (after RequestStop or its own end).
@@ -45,7 +47,7 @@ class SessionTask {
   struct InputClock {
     bool started = false;
     int64_t firstMicros = 0;   // the input's first timestamp
-    int64_t offsetMicros = 0;  // when that first packet arrived, for a live input
+    int64_t offsetMicros = 0;  // when that first packet was captured, for a live input
     int64_t ToTask(int64_t micros) const { return micros - firstMicros + offsetMicros; }
   };
   struct Input {
@@ -66,6 +68,8 @@ class SessionTask {
   void DiscardOutput();
   // Ends the work: the inputs are interrupted and the queues woken.
   void StopWorking();
+  // The picture's input has ended: the sound ends where the picture ended.
+  void EndSoundWithPicture(std::chrono::steady_clock::time_point* soundDeadline);
   void RunReader(int input);
   void RunWorker();
   // Decodes a packet of the input's picture or sound (null: drains that decoder).
@@ -89,6 +93,8 @@ class SessionTask {
   std::vector<char> inputLost_;
   int videoInput_ = -1;
   int audioInput_ = -1;
+  // Picture and sound come from inputs of their own, so a stop can end the picture first.
+  bool soundFollowsPicture_ = false;
 
   std::unique_ptr<InputQueues> queues_;
   std::chrono::steady_clock::time_point startTime_;

@@ -2,6 +2,8 @@
 
 #include "encoder/ffmpeg_error.h"
 
+#include <algorithm>
+
 StreamEncoder::~StreamEncoder() {
   av_packet_free(&packet_);
   avcodec_free_context(&context_);
@@ -42,6 +44,8 @@ int StreamEncoder::Encode(const AVFrame* frame) {
     packet_->stream_index = streamIndex_;
     // A picture lasts one tick of the constant output rate; muxers such as avi's count on it.
     if (packet_->duration == 0 && context_->codec_type == AVMEDIA_TYPE_VIDEO) packet_->duration = 1;
+    if (end_ != AV_NOPTS_VALUE && packet_->pts != AV_NOPTS_VALUE && packet_->pts + packet_->duration > end_)
+      packet_->duration = std::max<int64_t>(0, end_ - packet_->pts);
     result = sink_->WritePacket(packet_, context_->time_base);
     av_packet_unref(packet_);
     if (result < 0) return result;

@@ -28,10 +28,16 @@ class StreamEncoder {
   // output cannot be written.
   int Encode(const AVFrame* frame);
 
+  // No packet written from now on lasts past `end` (in the encoder's time base): a sound
+  // encoder pads a short last frame to its full frame size, and that padding is no sound of
+  // the recording.
+  void EndAt(int64_t end) { end_ = end; }
+
  private:
   AVCodecContext* context_ = nullptr;
   AVPacket* packet_ = nullptr;
   OutputSink* sink_ = nullptr;
   int streamIndex_ = -1;
   bool drained_ = false;
+  int64_t end_ = AV_NOPTS_VALUE;
 };

@@ -1,11 +1,15 @@
 // A real-time recording from the test camera and microphone at 1920 x 1080, 30 frames a second,
 // with the photo frame, a 200 x 80 picture watermark and a text watermark, through the real
-// window (offscreen). Prints the camera's picture size, the frames dropped, the audio-video
-// offset at the end of the file and the CPU used, and beside it the CPU of the ffmpeg tool doing
-// the same job in the same run (a BGR picture of the camera's size scaled to the output size, in
-// the format ffmpeg picks for its filters, the same pictures overlaid and text drawn, mpeg4 -qscale 6 and aac in mp4, in real time) with the
-// ratio of the two. Then the same for a 640 x 480 recording, and the CPU of the preview alone
-// (no recording) at both sizes. Usage: record_bench [seconds] (default 60) for each run.
+// window (offscreen). Prints the camera's picture size; the camera pictures expected, those the
+// hook saw and those it never saw (dropped on the way, counted as dropped like frames missing
+// from the file); the audio-video offset at the end of the file beside the ffmpeg tool's own;
+// and the CPU used, beside the CPU of the ffmpeg tool doing the same job in the same run (a BGR
+// picture of the camera's size scaled to the output size, in the format ffmpeg picks for its
+// filters, the same pictures overlaid and text drawn, mpeg4 -qscale 6 and aac in mp4, in real
+// time) with the ratio of the two. The program is measured once its session runs steadily, and
+// the bench waits in an event loop as the program does. Then the same for a 640 x 480
+// recording, and the CPU of the preview alone (no recording) at both sizes. The machine's load
+// average is printed with each figure. Usage: record_bench [seconds] (default 60) for each run.
 #include "app/button_edit.h"
 #include "app/capture_session.h"
 #include "app/main_window.h"
@@ -20,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFontInfo>
 #include <QJsonArray>
@@ -29,8 +34,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
-#include <QThread>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -39,13 +45,20 @@
 
 namespace {
 
+// Waits in an event loop, as the program does between frames: polling would add CPU of the
+// bench's own to the program's figure.
 void RunEventsFor(int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < milliseconds) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// The machine's load over the last minute, as uptime shows it: the figures of a busy machine
+// are not those of a quiet one.
+QString LoadAverage() {
+  QFile file("/proc/loadavg");
+  if (!file.open(QIODevice::ReadOnly)) return "?";
+  return QString::fromLatin1(file.readAll()).section(' ', 0, 0);
 }
 
 double CpuSeconds(int who) {
@@ -60,12 +73,13 @@ double Percent(double cpu, double seconds) { return 100 * cpu / seconds; }
 struct StreamFigures {
   double duration = 0;
   long long frames = 0;
+  QSize size;
 };
 
 // Per stream type: its duration and decoded frame count, as ffprobe reads them.
 QMap<QString, StreamFigures> ProbeStreams(const QString& file) {
   QProcess probe;
-  probe.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries", "stream=codec_type,duration,nb_read_frames",
+  probe.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries", "stream=codec_type,duration,nb_read_frames,width,height",
                           "-of", "json", file});
   probe.waitForFinished(600'000);
   QMap<QString, StreamFigures> figures;
@@ -73,7 +87,8 @@ QMap<QString, StreamFigures> ProbeStreams(const QString& file) {
   for (const QJsonValue& value : streams) {
     const QJsonObject stream = value.toObject();
     figures[stream["codec_type"].toString()] = {stream["duration"].toString().toDouble(),
-                                                stream["nb_read_frames"].toString().toLongLong()};
+                                                stream["nb_read_frames"].toString().toLongLong(),
+                                                QSize(stream["width"].toInt(), stream["height"].toInt())};
   }
   return figures;
 }
@@ -158,31 +173,46 @@ void CompareRecording(TF_main& window, const Job& job, QSize size) {
     return;
   }
   window.B_avi_start->click();
+  // Measured once the session runs steadily: the camera's first picture comes a moment after
+  // the session's clock starts, and the frames before it are filled with that picture.
+  RunEventsFor(1000);
   const double cpuStart = CpuSeconds(RUSAGE_SELF);
-  QElapsedTimer recording;
-  recording.start();
-  const int framesBefore = window.Session().HookState().FrameCount;
+  QElapsedTimer measuring;
+  measuring.start();
+  const FrameHookState& hook = window.Session().HookState();
+  const int framesBefore = hook.FrameCount, picturesBefore = hook.PictureCount;
   RunEventsFor(job.seconds * 1000);
-  const int hookFrames = window.Session().HookState().FrameCount - framesBefore;
-  const double elapsed = double(recording.elapsed()) / 1000;
+  const int hookFrames = hook.FrameCount - framesBefore, hookPictures = hook.PictureCount - picturesBefore;
+  const double elapsed = double(measuring.elapsed()) / 1000;
   const double cpu = CpuSeconds(RUSAGE_SELF) - cpuStart;
+  const int framesSoFar = hook.FrameCount;  // since the recording's session started
   window.b_avi_stop->click();
   const QString file = window.E_avi->text() + ".mp4";
 
+  const QString toolFile = job.folder + "/ffmpeg.mp4";
   const double ffmpegCpu =
       RunFfmpeg(job.camera, size, job.seconds, PhotoFrameForFfmpeg(window, size, job.folder), job.mark,
-                window.RzButtonEdit2->font(), window.RzButtonEdit2->text(), job.folder + "/ffmpeg.mp4");
+                window.RzButtonEdit2->font(), window.RzButtonEdit2->text(), toolFile);
 
   const double rate = 1000.0 / FrameDelay;
-  const QMap<QString, StreamFigures> streams = ProbeStreams(file);
+  const QMap<QString, StreamFigures> streams = ProbeStreams(file), toolStreams = ProbeStreams(toolFile);
   const StreamFigures video = streams.value("video"), audio = streams.value("audio");
+  // The test camera delivers one picture per output frame in real time. One that never reached
+  // the hook (dropped on the way, or skipped by a capture thread that came late) leaves its
+  // frame to a repeat of the picture before: it is dropped as much as a frame the hook counted
+  // that is missing from the file.
   const long long expected = llround(elapsed * rate);
-  std::printf("recording: %.1f s at %dx%d, %.2f frames/s, photo frame + 200x80 picture + text watermark\n", elapsed,
-              size.width(), size.height(), rate);
-  std::printf("frames: expected %lld, through the hook %d, in the file %lld, dropped %lld\n", expected, hookFrames,
-              video.frames, std::max(0LL, expected - video.frames));
-  std::printf("end of file: video %.3f s, audio %.3f s, offset %.0f ms\n", video.duration, audio.duration,
-              (audio.duration - video.duration) * 1000);
+  const long long neverHooked = std::max(0, hookFrames - hookPictures);
+  const long long missing = std::max(0LL, framesSoFar - video.frames);
+  std::printf("recording: %.1f s at %dx%d, %.2f frames/s, photo frame + 200x80 picture + text watermark, load %s\n",
+              elapsed, size.width(), size.height(), rate, qPrintable(LoadAverage()));
+  std::printf("pictures in %.1f s: expected %lld, hooked %d (never hooked %lld), hook frames %d; "
+              "frames in the %dx%d file %lld (missing %lld); dropped %lld\n",
+              elapsed, expected, hookPictures, neverHooked, hookFrames, video.size.width(), video.size.height(),
+              video.frames, missing, neverHooked + missing);
+  std::printf("end of file: video %.3f s, audio %.3f s, offset %.0f ms; ffmpeg tool's offset %.0f ms\n",
+              video.duration, audio.duration, (audio.duration - video.duration) * 1000,
+              (toolStreams.value("audio").duration - toolStreams.value("video").duration) * 1000);
   const double program = Percent(cpu, elapsed), tool = Percent(ffmpegCpu, job.seconds);
   std::printf("cpu: program %.0f%% of one core, ffmpeg tool %.0f%%, ratio %.2fx\n", program, tool, program / tool);
   std::fflush(stdout);
@@ -200,8 +230,9 @@ void MeasurePreview(TF_main& window, const Job& job, QSize size) {
   RunEventsFor(job.seconds * 1000);
   const double elapsed = double(previewing.elapsed()) / 1000;
   const double cpu = CpuSeconds(RUSAGE_SELF) - cpuStart;
-  std::printf("preview alone at %dx%d: %d frames in %.1f s, cpu %.0f%% of one core\n", size.width(), size.height(),
-              window.Session().HookState().FrameCount - framesBefore, elapsed, Percent(cpu, elapsed));
+  std::printf("preview alone at %dx%d: %d frames in %.1f s, cpu %.0f%% of one core, load %s\n", size.width(),
+              size.height(), window.Session().HookState().FrameCount - framesBefore, elapsed, Percent(cpu, elapsed),
+              qPrintable(LoadAverage()));
   std::fflush(stdout);
 }
 
@@ -218,12 +249,16 @@ int main(int argc, char** argv) {
   mark.fill(QColor(200, 30, 30));
   mark.save(markFile);
   const QSize camera = CameraSize();
-  std::printf("camera: %dx%d\n", camera.width(), camera.height());
+  std::printf("camera: %dx%d through vfw at %.2f pictures/s\n", camera.width(), camera.height(), 1000.0 / FrameDelay);
 
   TF_main window;
   window.se1->setValue(1920);
   window.se2->setValue(1080);
   window.e_frame->setValue(FrameDelay);
+  // The camera at the output's rate, as the ffmpeg tool's source runs: one picture for every
+  // frame, so a repeated frame is a picture lost on the way (the directshow choice leaves the
+  // camera at its own 29.97 pictures a second).
+  window.RadioButton2->setChecked(true);
   window.chk1->setChecked(true);
   window.RzButtonEdit1->setText(markFile);
   window.rg1->setItemIndex(8);

@@ -91,6 +91,24 @@ TEST_P(TestDeviceRecordingTest, RecordsTheMovingPatternWithTheTone) {
   EXPECT_NEAR(contents->audioFrequency, 440, 44);
 }
 
+// A stop ends the picture first and lets the sound follow to the picture's end: the sound
+// heard under the last pictures is kept, and nothing plays past them. Neither the sound
+// encoder's priming nor the padding of its last frame counts as sound.
+TEST_P(TestDeviceRecordingTest, PictureAndSoundEndTogether) {
+  const auto& [videoName, videoOptions] = GetParam();
+  Start(videoName, videoOptions);
+  std::this_thread::sleep_for(2s);
+  encoder.StopTasks(true);
+
+  const auto contents = ProbeRecording(file());
+  ASSERT_TRUE(contents.has_value());
+  ASSERT_GT(contents->videoFrames, 10);
+  const double pictureSeconds = contents->videoFrames * 0.040;
+  // The decoder still hands out the last sound frame whole: up to 1024 samples past the end.
+  EXPECT_GT(contents->audioSeconds, pictureSeconds - 0.010);
+  EXPECT_LT(contents->audioSeconds, pictureSeconds + 1024.0 / 44100 + 0.002);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     CameraInputs, TestDeviceRecordingTest,
     ::testing::Values(std::make_pair(std::string("0"), std::string("-f vfwcapture  -r 1000/40")),

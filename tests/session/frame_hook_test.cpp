@@ -112,6 +112,7 @@ TEST_F(FrameHookTest, APictureRepeatedToKeepTheRateCountsEveryFrameItFills) {
   RunFrame();
   DeliverToWindow();
   EXPECT_EQ(state.FrameCount.load(), 4);
+  EXPECT_EQ(state.PictureCount.load(), 2) << "the repeats are no pictures of their own";
   EXPECT_TRUE(shownConnection.endsWith(QStringLiteral(" 图片个数:4"))) << shownConnection.toStdString();
 }
 
