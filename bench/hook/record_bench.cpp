@@ -40,6 +40,7 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -210,9 +211,13 @@ void CompareRecording(TF_main& window, const Job& job, QSize size) {
               "frames in the %dx%d file %lld (missing %lld); dropped %lld\n",
               elapsed, expected, hookPictures, neverHooked, hookFrames, video.size.width(), video.size.height(),
               video.frames, missing, neverHooked + missing);
-  std::printf("end of file: video %.3f s, audio %.3f s, offset %.0f ms; ffmpeg tool's offset %.0f ms\n",
-              video.duration, audio.duration, (audio.duration - video.duration) * 1000,
-              (toolStreams.value("audio").duration - toolStreams.value("video").duration) * 1000);
+  // Whole milliseconds: a difference that rounds to nothing prints as 0, not "-0".
+  const auto offsetMs = [](const StreamFigures& audio, const StreamFigures& video) {
+    return std::lround((audio.duration - video.duration) * 1000);
+  };
+  std::printf("end of file: video %.3f s, audio %.3f s, offset %ld ms; ffmpeg tool's offset %ld ms\n",
+              video.duration, audio.duration, offsetMs(audio, video),
+              offsetMs(toolStreams.value("audio"), toolStreams.value("video")));
   const double program = Percent(cpu, elapsed), tool = Percent(ffmpegCpu, job.seconds);
   std::printf("cpu: program %.0f%% of one core, ffmpeg tool %.0f%%, ratio %.2fx\n", program, tool, program / tool);
   std::fflush(stdout);
