@@ -1,12 +1,12 @@
 #include "encoder/recording_remux.h"
 
 #include "encoder/ffmpeg_error.h"
+#include "encoder/packet_end.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -66,9 +66,7 @@ RemuxResult Copy(AVFormatContext* input, AVFormatContext* output, const std::vec
       continue;
     }
     const size_t stream = static_cast<size_t>(packet->stream_index);
-    if (stream < streamEnds.size() && streamEnds[stream] != AV_NOPTS_VALUE && packet->pts != AV_NOPTS_VALUE &&
-        packet->pts + packet->duration > streamEnds[stream])
-      packet->duration = std::max<int64_t>(0, streamEnds[stream] - packet->pts);
+    if (stream < streamEnds.size()) EndPacketBy(packet.get(), streamEnds[stream]);
     if (!headerWritten) {
       const int header = avformat_write_header(output, nullptr);
       if (header < 0) return Failure("Cannot write a header: " + FFmpegErrorText(header));

@@ -1,8 +1,7 @@
 #include "encoder/stream_encoder.h"
 
 #include "encoder/ffmpeg_error.h"
-
-#include <algorithm>
+#include "encoder/packet_end.h"
 
 StreamEncoder::~StreamEncoder() {
   av_packet_free(&packet_);
@@ -44,8 +43,7 @@ int StreamEncoder::Encode(const AVFrame* frame) {
     packet_->stream_index = streamIndex_;
     // A picture lasts one tick of the constant output rate; muxers such as avi's count on it.
     if (packet_->duration == 0 && context_->codec_type == AVMEDIA_TYPE_VIDEO) packet_->duration = 1;
-    if (end_ != AV_NOPTS_VALUE && packet_->pts != AV_NOPTS_VALUE && packet_->pts + packet_->duration > end_)
-      packet_->duration = std::max<int64_t>(0, end_ - packet_->pts);
+    EndPacketBy(packet_, end_);
     result = sink_->WritePacket(packet_, context_->time_base);
     av_packet_unref(packet_);
     if (result < 0) return result;
