@@ -32,7 +32,8 @@ void FrameHook::ProcessFrame(THookInfo& info) noexcept {
     allowScreenSaver_(false);
     const std::shared_ptr<const HookSnapshot> snapshot = snapshots_.Current();
     ReportStatus(*snapshot, frameCount);
-    const bool pictureBlended = DrawOverlays(info.Bitmap, *snapshot);
+    bool pictureBlended = false;
+    info.Drawn = DrawOverlays(info.Bitmap, *snapshot, &pictureBlended);
     window_.PostPreview(PreviewCopy(info.Bitmap, *snapshot));
     if (state_.SnapshotRequested.exchange(false)) SaveStillPicture(info.Bitmap, pictureBlended, *snapshot);
   } catch (...) {
@@ -52,21 +53,23 @@ void FrameHook::ReportStatus(const HookSnapshot& snapshot, int32_t frameCount) {
   }
 }
 
-bool FrameHook::DrawOverlays(QImage& frame, const HookSnapshot& snapshot) {
-  bool pictureBlended = false;
+QRegion FrameHook::DrawOverlays(QImage& frame, const HookSnapshot& snapshot, bool* pictureBlended) {
+  QRegion drawn;
   if (snapshot.UsePhotoFrame) {
-    DrawOverlayBitmap(frame, PhotoFrameSized(snapshot.PhotoFrame, frame.size()), OverlayPositionRandom, 0, White,
-                      FullOpacity, 0, 0);
-    pictureBlended = true;
+    drawn += DrawOverlayBitmap(frame, PhotoFrameSized(snapshot.PhotoFrame, frame.size()), OverlayPositionRandom, 0,
+                               White, FullOpacity, 0, 0);
+    *pictureBlended = true;
   }
   if (snapshot.PictureWatermark && CheckFileExists(snapshot.WatermarkFile, true)) {
-    DrawOverlayBitmap(frame, snapshot.WatermarkPicture, snapshot.WatermarkPosition, 0, White, FullOpacity, 0, 0);
-    pictureBlended = true;
+    drawn += DrawOverlayBitmap(frame, snapshot.WatermarkPicture, snapshot.WatermarkPosition, 0, White, FullOpacity,
+                               0, 0);
+    *pictureBlended = true;
   }
   if (snapshot.TextWatermark && !snapshot.WatermarkText.trimmed().isEmpty()) {
-    DrawTextWatermark(frame, snapshot.WatermarkFont, snapshot.WatermarkTextColor, snapshot.WatermarkText, 0, 0, snapshot.TextPosition);
+    drawn += DrawTextWatermark(frame, snapshot.WatermarkFont, snapshot.WatermarkTextColor, snapshot.WatermarkText, 0,
+                               0, snapshot.TextPosition);
   }
-  return pictureBlended;
+  return drawn;
 }
 
 // The session publishes its photo frame at the session's frame size; a frame of another size

@@ -44,8 +44,9 @@ class FrameHook {
 
  private:
   void ReportStatus(const HookSnapshot& snapshot, int32_t frameCount);
-  // True when a picture (photo frame or watermark) was blended into the frame.
-  bool DrawOverlays(QImage& frame, const HookSnapshot& snapshot);
+  // Where the overlays were drawn; `pictureBlended` tells whether a picture (photo frame or
+  // watermark) was blended into the frame.
+  QRegion DrawOverlays(QImage& frame, const HookSnapshot& snapshot, bool* pictureBlended);
   void SaveStillPicture(const QImage& frame, bool pictureBlended, const HookSnapshot& snapshot);
   QImage PreviewCopy(const QImage& frame, const HookSnapshot& snapshot);
   const QImage& PhotoFrameSized(const QImage& photoFrame, QSize size);

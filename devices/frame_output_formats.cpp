@@ -56,6 +56,13 @@ int WritePacket(AVFormatContext* context, AVPacket* packet) {
   return 0;
 }
 
+// Read on the worker thread, where the handler is raised: a handler assigned during a session
+// is served from the next picture on.
+bool TakesPackets(AVFormatContext* context) {
+  const TOutputFrameInfo* info = InfoOf(context);
+  return info->Adapter && info->Adapter->OnWriteFrame;
+}
+
 int WriteTrailer(AVFormatContext* context) {
   TOutputFrameInfo* info = InfoOf(context);
   TFrameOutputAdapter* adapter = info->Adapter;
@@ -79,6 +86,7 @@ EngineOutputFormat AdapterFormat(const char* name, const char* longName, const c
   format.write_header = WriteHeader;
   format.write_packet = WritePacket;
   format.write_trailer = WriteTrailer;
+  format.takes_packets = TakesPackets;
   return format;
 }
 

@@ -14,6 +14,7 @@ class EngineMuxer final : public OutputSink {
     return type == AVMEDIA_TYPE_VIDEO ? format_.videoCodec : format_.audioCodec;
   }
   bool WantsGlobalHeader() const override { return (format_.flags & AVFMT_GLOBALHEADER) != 0; }
+  bool TakesPackets() const override { return !format_.takes_packets || format_.takes_packets(context_); }
 
  private:
   const AVClass* MuxerClass() const override { return format_.privClass; }

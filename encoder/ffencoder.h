@@ -4,9 +4,11 @@
 // libvexlo_engine.so, which TFFEncoder loads on LoadLibraries and then forwards to.
 
 #include <QImage>
+#include <QRegion>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TFFEncoder;
@@ -23,6 +25,9 @@ struct THookInfo {
   // frame rate (the hook is not called again for the repeats, which are the same picture).
   int64_t Frames = 1;
   int64_t PTSMillis = 0;    // presentation time of the frame in milliseconds
+  // Set by a hook that tells where it changed the bitmap: only that area is converted back into
+  // the frame, the rest keeps the picture as it was. Unset: anywhere.
+  std::optional<QRegion> Drawn;
 };
 using PHookInfo = THookInfo*;
 using TVideoHookEvent = std::function<void(TFFEncoder* Sender, PHookInfo AHookInfo)>;

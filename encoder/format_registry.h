@@ -35,6 +35,9 @@ struct EngineOutputFormat {
   int (*write_header)(AVFormatContext*) = nullptr;
   int (*write_packet)(AVFormatContext*, AVPacket*) = nullptr;
   int (*write_trailer)(AVFormatContext*) = nullptr;
+  // Whether anything takes the packets now; null: always. While nothing does, the task
+  // encodes nothing for the output.
+  bool (*takes_packets)(AVFormatContext*) = nullptr;
 };
 
 // A format name that stands for inputs of other formats (the camera by name): it turns the input

@@ -29,6 +29,9 @@ class OutputSink {
   virtual AVCodecID DefaultCodec(AVMediaType type) const = 0;
   // Whether encoders must put their headers in extradata.
   virtual bool WantsGlobalHeader() const = 0;
+  // Whether packets written now are taken by anything. An in-process output with no reader
+  // throws them away, so the encoders may leave them unmade; a file always takes them.
+  virtual bool TakesPackets() const { return true; }
   // Whether `name` is an option of the muxer.
   bool HasOption(const char* name) const;
 

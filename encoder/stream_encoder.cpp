@@ -31,10 +31,28 @@ bool StreamEncoder::Open(const AVCodec* codec,
   return true;
 }
 
+bool StreamEncoder::OutputTakesPackets() {
+  const bool takes = sink_->TakesPackets();
+  if (!takes) paused_ = true;
+  return takes;
+}
+
+int StreamEncoder::Send(const AVFrame* frame) {
+  if (!frame || !paused_.exchange(false) || context_->codec_type != AVMEDIA_TYPE_VIDEO)
+    return avcodec_send_frame(context_, frame);
+  AVFrame* keyFrame = av_frame_clone(frame);
+  if (!keyFrame) return AVERROR(ENOMEM);
+  keyFrame->pict_type = AV_PICTURE_TYPE_I;
+  const int result = avcodec_send_frame(context_, keyFrame);
+  av_frame_free(&keyFrame);
+  return result;
+}
+
 int StreamEncoder::Encode(const AVFrame* frame) {
   if (drained_) return 0;
+  if (frame && !OutputTakesPackets()) return 0;
   if (!frame) drained_ = true;
-  int result = avcodec_send_frame(context_, frame);
+  int result = Send(frame);
   if (result < 0 && result != AVERROR_EOF) return result;
   for (;;) {
     result = avcodec_receive_packet(context_, packet_);

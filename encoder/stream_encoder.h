@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -25,8 +26,11 @@ class StreamEncoder {
   AVCodecContext* Context() const { return context_; }
 
   // Encodes a frame (null: drain at the end) and writes what comes out; negative when the
-  // output cannot be written.
+  // output cannot be written. A frame is not encoded while the output takes no packets.
   int Encode(const AVFrame* frame);
+  // Whether the output takes packets now. The first picture encoded after a pause is a key
+  // frame, so a reader that arrives in the middle decodes from its first packet.
+  bool OutputTakesPackets();
 
   // No packet written from now on lasts past `end` (in the encoder's time base): a sound
   // encoder pads a short last frame to its full frame size, and that padding is no sound of
@@ -39,5 +43,8 @@ class StreamEncoder {
   OutputSink* sink_ = nullptr;
   int streamIndex_ = -1;
   bool drained_ = false;
+  std::atomic<bool> paused_{false};  // asked from the task's worker and the encoder's thread
   int64_t end_ = AV_NOPTS_VALUE;
+
+  int Send(const AVFrame* frame);
 };

@@ -1,6 +1,7 @@
 #include "encoder/video_stage.h"
 
 #include "encoder/ffmpeg_error.h"
+#include "encoder/packed_areas.h"
 
 extern "C" {
 #include <libavutil/mathematics.h>
@@ -59,6 +60,7 @@ bool VideoStage::Open(const VideoStageSettings& settings, AVDictionary** codecOp
   if (!opened) return false;
   encoderFrame_ = av_frame_alloc();
   if (settings.hook) hookFrame_ = AllocatePicture(hookFormat, settings.width, settings.height);
+  hookOverPlanar_ = settings.hook && CanConvertAreas(hookFormat, encoderFormat);
   if (!encoderFrame_ || (settings.hook && !hookFrame_) ||
       !encoderPictures_.Open(encoderFormat, settings.width, settings.height)) {
     *error = "Out of memory for the output pictures";
@@ -82,12 +84,15 @@ int VideoStage::Consume(const AVFrame* frame, int64_t timeMicros) {
   }
   copies = CopiesWithinDuration(copies);
   if (copies == 0) return 0;
+  const bool encoding = encoder_.OutputTakesPackets();
   // The picture is prepared (and shown to the hook) once; its repeats are the same picture.
   // Running the hook again for each repeat would let a lagging worker fall further behind.
-  if (!PreparePicture(frame, copies)) return AVERROR(EINVAL);
+  if (!PreparePicture(frame, copies, encoding)) return AVERROR(EINVAL);
   encoderFrame_->pts = nextFrame_;
   nextFrame_ += copies;
-  return encoderThread_.Submit(encoderFrame_, copies);
+  if (encoding) return encoderThread_.Submit(encoderFrame_, copies);
+  av_frame_unref(encoderFrame_);
+  return 0;
 }
 
 int64_t VideoStage::CopiesWithinDuration(int64_t copies) const {
@@ -98,15 +103,27 @@ int64_t VideoStage::CopiesWithinDuration(int64_t copies) const {
   return fitting;
 }
 
-bool VideoStage::PreparePicture(const AVFrame* source, int64_t copies) {
+bool VideoStage::PreparePicture(const AVFrame* source, int64_t copies, bool encoding) {
   // The encoder may still hold the previous picture: this one is written into a buffer of its own.
   if (!encoderPictures_.Fill(encoderFrame_)) return false;
-  if (settings_.hook && !hookStopped_ && RunHook(source, copies)) return true;
+  std::optional<THookInfo> hooked;
+  if (settings_.hook && !hookStopped_) hooked = RunHook(source, copies);
+  if (!encoding) return true;
+  if (hooked && hooked->CopyBack) return CopyBack(*hooked);
+  // The picture as it came, which the hook's way through the encoder's frame has put there.
+  if (hooked && hookOverPlanar_) return true;
   return toEncoder_.Convert(source, encoderFrame_);
 }
 
-bool VideoStage::RunHook(const AVFrame* source, int64_t copies) {
-  if (av_frame_make_writable(hookFrame_) < 0 || !toHook_.Convert(source, hookFrame_)) return false;
+bool VideoStage::ToHookFrame(const AVFrame* source) {
+  if (av_frame_make_writable(hookFrame_) < 0) return false;
+  if (hookOverPlanar_)
+    return toEncoder_.Convert(source, encoderFrame_) && planarToHook_.Convert(encoderFrame_, hookFrame_);
+  return toHook_.Convert(source, hookFrame_);
+}
+
+std::optional<THookInfo> VideoStage::RunHook(const AVFrame* source, int64_t copies) {
+  if (!ToHookFrame(source)) return std::nullopt;
   const int bits = settings_.hookBitsPerPixel;
   THookInfo info;
   info.Bitmap = QImage(hookFrame_->data[0], hookFrame_->width, hookFrame_->height,
@@ -124,12 +141,22 @@ bool VideoStage::RunHook(const AVFrame* source, int64_t copies) {
     }
   }
   if (info.StopHook) hookStopped_ = true;
-  if (!info.CopyBack) return false;
+  return info;
+}
+
+bool VideoStage::CopyBack(const THookInfo& info) {
   // The hook may have drawn into our buffer, or replaced or detached the bitmap: encode what
   // the bitmap holds now, in the size and layout the output expects.
   QImage bitmap = info.Bitmap;
-  if (bitmap.isNull()) return bitmapToEncoder_.Convert(hookFrame_, encoderFrame_);
-  if (bitmap.format() != HookImageFormat(bits)) bitmap.convertTo(HookImageFormat(bits));
+  const QImage::Format format = HookImageFormat(settings_.hookBitsPerPixel);
+  const bool ourBuffer = bitmap.constBits() == hookFrame_->data[0] && bitmap.format() == format &&
+                         bitmap.size() == QSize(hookFrame_->width, hookFrame_->height);
+  if (ourBuffer && hookOverPlanar_ && info.Drawn) {
+    ConvertAreasToPlanar(hookFrame_, encoderFrame_, *info.Drawn);
+    return true;
+  }
+  if (bitmap.isNull() || ourBuffer) return bitmapToEncoder_.Convert(hookFrame_, encoderFrame_);
+  if (bitmap.format() != format) bitmap.convertTo(format);
   if (bitmap.width() != hookFrame_->width || bitmap.height() != hookFrame_->height)
     bitmap = bitmap.scaled(hookFrame_->width, hookFrame_->height);
   AVFrame view{};

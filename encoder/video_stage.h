@@ -1,7 +1,8 @@
 #pragma once
 // The picture path of a task: decoded frames scaled to the output size, shown to the hook as a
 // bitmap, placed on a constant output rate (repeated or dropped against their timestamps) and
-// encoded.
+// encoded. While the output takes no packets the hook still sees every picture, but nothing is
+// converted back or encoded.
 
 #include "encoder/encoder_engine.h"
 #include "encoder/encoder_thread.h"
@@ -55,10 +56,15 @@ class VideoStage {
   int64_t EndMicros() const;
 
  private:
-  // Puts the picture, scaled and through the hook, into the encoder's frame; it fills `copies`
-  // output frames.
-  bool PreparePicture(const AVFrame* source, int64_t copies);
-  bool RunHook(const AVFrame* source, int64_t copies);
+  // Puts the picture, scaled and through the hook, into the encoder's frame (when `encoding`);
+  // it fills `copies` output frames.
+  bool PreparePicture(const AVFrame* source, int64_t copies, bool encoding);
+  // Shows the picture to the hook; what the hook answered, or nothing when the picture could not
+  // be converted for it.
+  std::optional<THookInfo> RunHook(const AVFrame* source, int64_t copies);
+  bool ToHookFrame(const AVFrame* source);
+  // The hook's bitmap into the encoder's frame.
+  bool CopyBack(const THookInfo& info);
   // How many of `copies` repeats of the next picture still fit in the -t duration.
   int64_t CopiesWithinDuration(int64_t copies) const;
   // Where output frame `frameNumber` starts on the task's clock.
@@ -70,7 +76,11 @@ class VideoStage {
   PicturePool encoderPictures_;
   AVFrame* hookFrame_ = nullptr;     // the bitmap the hook draws on
   AVFrame* encoderFrame_ = nullptr;  // what goes to the encoder, a buffer of encoderPictures_
+  // A planar 4:2:0 encoder's frame is filled first and the hook's bitmap converted from it, so
+  // that only what the hook drew needs converting back.
+  bool hookOverPlanar_ = false;
   PictureConverter toHook_;
+  PictureConverter planarToHook_;
   PictureConverter toEncoder_;
   PictureConverter bitmapToEncoder_;
   bool hookStopped_ = false;

@@ -45,21 +45,21 @@ void ConvertFrameForOverlay(QImage& frame) {
   }
 }
 
-void DrawOverlayBitmap(QImage& frame, const QImage& overlay, int position, double angle,
-                       int transparentColor, int opacity, int y, int x) {
+QRegion DrawOverlayBitmap(QImage& frame, const QImage& overlay, int position, double angle,
+                          int transparentColor, int opacity, int y, int x) {
   const auto topLeft = OverlayTopLeft(position, frame.size(), overlay.size(), QPoint(x, y));
-  if (!topLeft) return;
-  BlendPixels(frame, overlay, *topLeft, angle, transparentColor, opacity);
+  if (!topLeft) return {};
+  return BlendPixels(frame, overlay, *topLeft, angle, transparentColor, opacity);
 }
 
-void DrawTextWatermark(QImage& frame, const QFont& font, int color, const QString& text, int y,
-                       int x, int position) {
-  if (frame.isNull()) return;
+QRect DrawTextWatermark(QImage& frame, const QFont& font, int color, const QString& text, int y,
+                        int x, int position) {
+  if (frame.isNull()) return {};
   ConvertFrameForOverlay(frame);
   // Measured and drawn for the frame's own resolution, as a painter on the frame would.
   const QSize resolution(frame.dotsPerMeterX(), frame.dotsPerMeterY());
   const std::shared_ptr<const RenderedText> rendered = CachedRenderedText(font, color, text, resolution);
   const auto topLeft = OverlayTopLeft(position, frame.size(), rendered->box, QPoint(x, y));
-  if (!topLeft) return;
-  BlendRenderedText(frame, *rendered, *topLeft);
+  if (!topLeft) return {};
+  return BlendRenderedText(frame, *rendered, *topLeft);
 }

@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 
@@ -45,17 +46,19 @@ void ConvertFrameForOverlay(QImage& frame);
 // (frame * (100 - opacity) + overlay * opacity) / 100, truncated and clamped to 0..255, so 100
 // copies and 0 leaves the frame. A non-zero angle first turns the overlay clockwise by that many
 // degrees about its centre, its new corners filled with the transparent colour, and the turned
-// picture's top-left lands at `topLeft`.
-void BlendPixels(QImage& frame, const QImage& overlay, QPoint topLeft, double angle,
+// picture's top-left lands at `topLeft`. Returns an area that holds every pixel drawn (a little
+// more, in a few hundred rectangles), empty when nothing was.
+QRegion BlendPixels(QImage& frame, const QImage& overlay, QPoint topLeft, double angle,
                  int transparentColor, int opacity);
 
 // BlendPixels at the place OverlayTopLeft gives for `position` (x, y used by
-// OverlayPositionExplicit only).
-void DrawOverlayBitmap(QImage& frame, const QImage& overlay, int position, double angle,
+// OverlayPositionExplicit only); the area drawn, as BlendPixels returns it.
+QRegion DrawOverlayBitmap(QImage& frame, const QImage& overlay, int position, double angle,
                        int transparentColor, int opacity, int y, int x);
 
 // Writes `text` in one line in `font` and `color`, its measured box (advance width by font
 // height) placed like an overlay of that size; only the glyphs are painted and they are cut at
-// the frame's edges.
-void DrawTextWatermark(QImage& frame, const QFont& font, int color, const QString& text, int y,
+// the frame's edges. Returns the rectangle of the frame the glyphs were painted in, empty when
+// nothing was.
+QRect DrawTextWatermark(QImage& frame, const QFont& font, int color, const QString& text, int y,
                        int x, int position);

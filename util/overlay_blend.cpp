@@ -96,12 +96,12 @@ QImage ReadableOverlay(const QImage& overlay, double angle, PackedColor transpar
 
 }  // namespace
 
-void BlendPixels(QImage& frame, const QImage& overlay, QPoint topLeft, double angle,
-                 int transparentColor, int opacity) {
-  if (frame.isNull() || overlay.isNull()) return;
+QRegion BlendPixels(QImage& frame, const QImage& overlay, QPoint topLeft, double angle,
+                    int transparentColor, int opacity) {
+  if (frame.isNull() || overlay.isNull()) return {};
   ConvertFrameForOverlay(frame);
   if (transparentColor == OverlayTopLeftColor) transparentColor = ColorRefFromRgb(overlay.pixel(0, 0));
-  if (opacity == 0) return;
+  if (opacity == 0) return {};
   const PackedColor transparent = PackedFromColorRef(transparentColor);
   const QImage source = ReadableOverlay(overlay, angle, transparent);
 
@@ -111,7 +111,7 @@ void BlendPixels(QImage& frame, const QImage& overlay, QPoint topLeft, double an
   const std::int64_t endColumn = std::min<std::int64_t>(source.width(), frame.width() - x);
   const std::int64_t firstRow = std::max<std::int64_t>(0, -y);
   const std::int64_t endRow = std::min<std::int64_t>(source.height(), frame.height() - y);
-  if (firstColumn >= endColumn || firstRow >= endRow) return;
+  if (firstColumn >= endColumn || firstRow >= endRow) return {};
 
   // The caller's own picture, drawn frame after frame, keeps its spans; a converted or turned
   // copy is new on every call.
@@ -132,4 +132,6 @@ void BlendPixels(QImage& frame, const QImage& overlay, QPoint topLeft, double an
     BlendRows<4, 3>(*spans, src, srcStride, dst, dstStride, top, rows, first, end, x, opacity);
   else
     BlendRows<4, 4>(*spans, src, srcStride, dst, dstStride, top, rows, first, end, x, opacity);
+  // Some of the overlay lies on the frame, so its place fits in an int.
+  return spans->Outline().translated(int(x), int(y)) & frame.rect();
 }

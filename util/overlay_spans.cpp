@@ -2,6 +2,7 @@
 
 #include "util/recently_used.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -29,6 +30,12 @@ void FindRowSpans(const uchar* row, int width, PackedColor transparent, std::vec
   }
 }
 
+// Rows per band of the outline, and the gap between spans below which they are covered together:
+// small enough to leave most of a photo frame's opening out, large enough to keep the outline
+// to a few hundred rectangles.
+constexpr int OutlineBandRows = 8;
+constexpr int OutlineGapColumns = 32;
+
 // A photo frame and a watermark per running session, with room to spare.
 constexpr std::size_t CachedPictures = 8;
 
@@ -45,6 +52,29 @@ OpaqueSpans::OpaqueSpans(const QImage& overlay, PackedColor transparent) {
       FindRowSpans<4>(overlay.constScanLine(y), overlay.width(), transparent, spans_);
   }
   rowStarts_.push_back(spans_.size());
+  FindOutline();
+}
+
+void OpaqueSpans::FindOutline() {
+  const int rows = int(rowStarts_.size()) - 1;
+  std::vector<QRect> rects;
+  std::vector<std::pair<int, int>> runs;  // [start, end) columns
+  for (int top = 0; top < rows; top += OutlineBandRows) {
+    const int bottom = std::min(rows, top + OutlineBandRows);
+    runs.clear();
+    for (const OpaqueSpan* span = RowBegin(top); span != RowEnd(bottom - 1); ++span)
+      runs.emplace_back(span->start, span->start + span->length);
+    std::sort(runs.begin(), runs.end());
+    // One band's rectangles must be sorted and apart for QRegion::setRects.
+    for (std::size_t i = 0; i < runs.size();) {
+      int end = runs[i].second;
+      std::size_t next = i + 1;
+      while (next < runs.size() && runs[next].first <= end + OutlineGapColumns) end = std::max(end, runs[next++].second);
+      rects.emplace_back(runs[i].first, top, end - runs[i].first, bottom - top);
+      i = next;
+    }
+  }
+  outline_.setRects(rects.data(), int(rects.size()));
 }
 
 std::shared_ptr<const OpaqueSpans> CachedOpaqueSpans(const QImage& overlay, PackedColor transparent) {

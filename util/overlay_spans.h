@@ -6,6 +6,7 @@
 // is changed or replaced is looked at afresh.
 
 #include <QImage>
+#include <QRegion>
 
 #include <cstdint>
 #include <memory>
@@ -30,8 +31,15 @@ class OpaqueSpans {
   const OpaqueSpan* RowBegin(int row) const { return spans_.data() + rowStarts_[row]; }
   const OpaqueSpan* RowEnd(int row) const { return spans_.data() + rowStarts_[row + 1]; }
 
+  // A few hundred rectangles that cover every span, in the overlay's coordinates: the rows are
+  // taken in bands, each covered by the merged extents of its spans.
+  const QRegion& Outline() const { return outline_; }
+
  private:
+  void FindOutline();
+
   std::vector<OpaqueSpan> spans_;
+  QRegion outline_;
   std::vector<std::size_t> rowStarts_;  // row r's spans are [rowStarts_[r], rowStarts_[r + 1])
 };
 

@@ -72,7 +72,7 @@ std::shared_ptr<const RenderedText> CachedRenderedText(const QFont& font, int co
   return recent.Get({font, color, text, frameResolution}, [&] { return Render(font, color, text, frameResolution); });
 }
 
-void BlendRenderedText(QImage& frame, const RenderedText& text, QPoint topLeft) {
+QRect BlendRenderedText(QImage& frame, const RenderedText& text, QPoint topLeft) {
   const QImage& glyphs = text.glyphs;
   // 64 bits: an explicit point may be anywhere in the int range.
   const std::int64_t x = std::int64_t(topLeft.x()) + text.offset.x();
@@ -81,7 +81,7 @@ void BlendRenderedText(QImage& frame, const RenderedText& text, QPoint topLeft) 
   const std::int64_t endColumn = std::min<std::int64_t>(glyphs.width(), frame.width() - x);
   const std::int64_t firstRow = std::max<std::int64_t>(0, -y);
   const std::int64_t endRow = std::min<std::int64_t>(glyphs.height(), frame.height() - y);
-  if (firstColumn >= endColumn || firstRow >= endRow) return;
+  if (firstColumn >= endColumn || firstRow >= endRow) return {};
   const int bytes = frame.format() == QImage::Format_BGR888 ? 3 : 4;
   const int count = int(endColumn - firstColumn);
   for (std::int64_t r = firstRow; r < endRow; ++r) {
@@ -92,4 +92,5 @@ void BlendRenderedText(QImage& frame, const RenderedText& text, QPoint topLeft) 
     else
       BlendRow<4>(src, dst, count);
   }
+  return QRect(int(x + firstColumn), int(y + firstRow), count, int(endRow - firstRow));
 }

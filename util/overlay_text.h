@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -22,5 +23,5 @@ std::shared_ptr<const RenderedText> CachedRenderedText(const QFont& font, int co
                                                        QSize frameResolution);
 
 // Blends the glyphs into `frame` (Format_BGR888, Format_RGB32 or Format_ARGB32) with the box's
-// top-left at `topLeft`, cut at the frame's edges.
-void BlendRenderedText(QImage& frame, const RenderedText& text, QPoint topLeft);
+// top-left at `topLeft`, cut at the frame's edges; the rectangle of the frame blended into.
+QRect BlendRenderedText(QImage& frame, const RenderedText& text, QPoint topLeft);
