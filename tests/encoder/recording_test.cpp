@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Containers, ContainerRecording, ::testing::ValuesIn(kCo
 
 // The hook paints a white and a black square, or replaces the bitmap by a white one of another
 // size and format; what the recorded frames hold must follow, unless the hook turns CopyBack off.
-enum class HookAction { Paint, PaintWithoutCopyBack, Replace };
+// A hook that tells where it drew has only that area taken: here, the white square alone.
+enum class HookAction { Paint, PaintWithoutCopyBack, PaintTellingWhiteOnly, Replace };
 
 struct HookCase {
   const char* name;
@@ -93,7 +94,8 @@ TEST_P(HookMarker, TheRecordingHoldsWhatTheHookLeft) {
     QPainter painter(&info->Bitmap);
     painter.fillRect(0, 0, 64, 64, Qt::white);
     painter.fillRect(64, 0, 64, 64, Qt::black);
-    info->CopyBack = hookCase.action == HookAction::Paint;
+    info->CopyBack = hookCase.action != HookAction::PaintWithoutCopyBack;
+    if (hookCase.action == HookAction::PaintTellingWhiteOnly) info->Drawn = QRegion(0, 0, 64, 64);
   };
   const int task = SetUpRecording(encoder, file.string(),
                                   " -c:a aac -s 320x240 -qscale 2  -c:v mpeg4 -r 1000/40", 1,
@@ -116,6 +118,10 @@ TEST_P(HookMarker, TheRecordingHoldsWhatTheHookLeft) {
     case HookAction::PaintWithoutCopyBack:
       EXPECT_FALSE(white > 230 && black < 25) << "the marker reached the file";
       break;
+    case HookAction::PaintTellingWhiteOnly:
+      EXPECT_GT(white, 230);
+      EXPECT_GT(black, 25) << "an area the hook did not name reached the file";
+      break;
     case HookAction::Replace:
       EXPECT_GT(white, 230);
       EXPECT_GT(black, 230);
@@ -128,6 +134,8 @@ const HookCase kHookCases[] = {
     {"paint24", 24, HookAction::Paint},
     {"paint32", 32, HookAction::Paint},
     {"noCopyBack24", 24, HookAction::PaintWithoutCopyBack},
+    {"whiteOnly24", 24, HookAction::PaintTellingWhiteOnly},
+    {"whiteOnly32", 32, HookAction::PaintTellingWhiteOnly},
     {"replace32", 32, HookAction::Replace},
 };
 

@@ -4,6 +4,8 @@
 #include "overlay_fixtures.h"
 #include "util/overlay.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -73,13 +75,16 @@ TEST_P(OverlayClip, DrawsExactlyTheVisiblePart) {
   const auto& [c, formats] = GetParam();
   QImage frame = Filled(c.frame, formats.frame, Grey);
   const QImage overlay = DistinctPixels(c.overlay, formats.overlay);
+  const QImage before = frame;
   QImage expected = frame;
   if (c.lands) expected = ExpectedCopy(frame, overlay, *c.lands, std::nullopt);
 
-  DrawOverlayBitmap(frame, overlay, c.code, 0, White, 100, c.explicitPoint.y(), c.explicitPoint.x());
+  const QRegion drawn = DrawOverlayBitmap(frame, overlay, c.code, 0, White, 100, c.explicitPoint.y(), c.explicitPoint.x());
 
   EXPECT_EQ(frame.format(), formats.frame);
   EXPECT_TRUE(SamePixels(frame, expected));
+  EXPECT_TRUE(ChangesLieIn(before, frame, drawn));
+  EXPECT_TRUE(frame.rect().contains(drawn.boundingRect()) || drawn.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OverlayClip,
@@ -284,6 +289,33 @@ TEST(OverlayRandomDraw, FrameSizedPhotoFrameAlwaysCoversTheFrame) {
     DrawOverlayBitmap(frame, photoFrame, OverlayPositionRandom, 0, White, 100, 0, 0);
     ASSERT_TRUE(SamePixels(frame, expected));
   }
+}
+
+// The area a photo frame is told to cover: every pixel it drew, but not its opening, so the
+// picture seen through the opening needs no converting back.
+TEST(OverlayDrawnArea, CoversThePhotoFrameAndLeavesMostOfItsOpeningOut) {
+  const QSize size(320, 240);
+  QImage photoFrame = Filled(size, QImage::Format_BGR888, qRgb(120, 60, 30));
+  {
+    QPainter painter(&photoFrame);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRect(40, 30, 240, 180));
+  }
+  const QImage before = DistinctPixels(size, QImage::Format_BGR888);
+  QImage frame = before;
+  const QRegion drawn = DrawOverlayBitmap(frame, photoFrame, OverlayPositionRandom, 0, White, 100, 0, 0);
+
+  EXPECT_TRUE(ChangesLieIn(before, frame, drawn));
+  int openingLeftOut = 0, opening = 0;
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x)
+      if (photoFrame.pixel(x, y) == qRgb(255, 255, 255)) {
+        ++opening;
+        if (!drawn.contains(QPoint(x, y))) ++openingLeftOut;
+      }
+  EXPECT_GT(openingLeftOut, opening * 3 / 4);
+  EXPECT_LT(drawn.rectCount(), 200);
 }
 
 // ---- turning ----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 
 #include <gtest/gtest.h>
 
@@ -64,4 +65,13 @@ inline QRect ChangedArea(const QImage& before, const QImage& after) {
       if ((before.pixel(x, y) & 0xFFFFFF) != (after.pixel(x, y) & 0xFFFFFF))
         area |= QRect(x, y, 1, 1);
   return area;
+}
+
+// Whether every pixel that differs between the two pictures lies in `area`.
+inline ::testing::AssertionResult ChangesLieIn(const QImage& before, const QImage& after, const QRegion& area) {
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x)
+      if ((before.pixel(x, y) & 0xFFFFFF) != (after.pixel(x, y) & 0xFFFFFF) && !area.contains(QPoint(x, y)))
+        return ::testing::AssertionFailure() << "pixel " << x << "," << y << " changed outside the area told";
+  return ::testing::AssertionSuccess();
 }

@@ -45,9 +45,10 @@ TEST_P(TextWatermarkCell, LandsInTheCellOfItsCodeInItsColour) {
   ASSERT_LT(metrics.height(), 80);
 
   QImage frame = before;
-  DrawTextWatermark(frame, font, RedRef, text, 0, 0, code);
+  const QRect drawn = DrawTextWatermark(frame, font, RedRef, text, 0, 0, code);
 
   EXPECT_EQ(frame.format(), format);
+  EXPECT_TRUE(ChangesLieIn(before, frame, drawn));
   const QRect cell(code / 3 * 200, code % 3 * 80, 200, 80);
   const QRect changed = ChangedArea(before, frame);
   ASSERT_FALSE(changed.isEmpty());
