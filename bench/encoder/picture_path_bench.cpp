@@ -4,10 +4,15 @@
 // planar YUV, libyuv through planar YUV, and the engine's PictureConverter (libyuv's format
 // changes around swscale's bicubic resize in planar YUV); rounds are interleaved so a loaded
 // machine disturbs all alike. Prints the median milliseconds per frame, the ratio to the former
-// way, and the PSNR of each way's bitmap and encoder picture against the former way's.
+// way, and the PSNR of each way's bitmap and encoder picture against the former way's. The last
+// way is the engine's with a hook that drew the built-in photo frame's border: only that border
+// goes back into the encoder's picture, which already holds the scaled camera picture; its
+// encoder picture is also compared with the engine's whole conversion back.
 // Usage: picture_path_bench [rounds] (default 40).
+#include "encoder/packed_areas.h"
 #include "encoder/picture_converter.h"
 #include "platform/sim/test_pattern_picture.h"
+#include "util/overlay_spans.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -15,6 +20,9 @@ extern "C" {
 }
 
 #include <libyuv.h>
+
+#include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <chrono>
@@ -151,6 +159,27 @@ int main(int argc, char** argv) {
                     [&, bitmap, picture] { libyuvToI420(bitmap, picture); }, bitmap, picture, {}, {}});
   }
 
+  // A photo frame like the built-in one at the target size (a border around a white oval opening),
+  // and the area the hook tells it drew.
+  QImage photoFrame(TargetWidth, TargetHeight, QImage::Format_BGR888);
+  photoFrame.fill(QColor(120, 60, 30));
+  {
+    QPainter painter(&photoFrame);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRect(88 * TargetWidth / 640, 56 * TargetHeight / 480, 464 * TargetWidth / 640,
+                              368 * TargetHeight / 480));
+  }
+  const QRegion border = OpaqueSpans(photoFrame, 0xFFFFFF).Outline();
+  PictureConverter toAreasPicture, areasToBitmap;
+  AVFrame* areasBitmap = Picture(AV_PIX_FMT_BGR24, TargetWidth, TargetHeight);
+  AVFrame* areasPicture = encoderPicture();
+  ways.push_back({"engine, only the photo frame's border back",
+                  [&] {
+                    if (toAreasPicture.Convert(camera, areasPicture)) areasToBitmap.Convert(areasPicture, areasBitmap);
+                  },
+                  [&] { ConvertAreasToPlanar(areasBitmap, areasPicture, border); }, areasBitmap, areasPicture, {}, {}});
+
   for (int round = 0; round < rounds; ++round) {
     for (Way& way : ways) {
       way.bitmapMs.push_back(Milliseconds(way.toBitmap));
@@ -167,5 +196,7 @@ int main(int argc, char** argv) {
                 way.name.c_str(), toBitmap, toEncoder, toBitmap + toEncoder, (toBitmap + toEncoder) / former,
                 Psnr(way.bitmap, formerBitmap), Psnr(way.encoderPicture, formerPicture));
   }
+  std::printf("only the border back against the engine's whole conversion back: encoder picture PSNR %.1f dB\n",
+              Psnr(areasPicture, enginePicture));
   return 0;
 }
