@@ -32,8 +32,18 @@ void FrameHook::ProcessFrame(THookInfo& info) noexcept {
     allowScreenSaver_(false);
     const std::shared_ptr<const HookSnapshot> snapshot = snapshots_.Current();
     ReportStatus(*snapshot, frameCount);
+    // An opaque photo frame (the frame's size, so drawn at 0, 0) sets its pixels whatever the
+    // picture, so the engine need not fill them in on the next frame. What it kept but this
+    // frame will not cover gets the picture back first.
+    const QRegion cover = snapshot->UsePhotoFrame ? OverlayCover(info.Bitmap.size(),
+                                                                 PhotoFrameSized(snapshot->PhotoFrame, info.Bitmap.size()),
+                                                                 QPoint(0, 0), White)
+                                                  : QRegion();
+    const QRegion uncovered = info.Kept - cover;
+    if (!uncovered.isEmpty() && info.Refresh) info.Refresh(uncovered);
     bool pictureBlended = false;
     info.Drawn = DrawOverlays(info.Bitmap, *snapshot, &pictureBlended);
+    info.Covers = cover;
     window_.PostPreview(PreviewCopy(info.Bitmap, *snapshot));
     if (state_.SnapshotRequested.exchange(false)) SaveStillPicture(info.Bitmap, pictureBlended, *snapshot);
   } catch (...) {

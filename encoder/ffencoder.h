@@ -28,6 +28,15 @@ struct THookInfo {
   // Set by a hook that tells where it changed the bitmap: only that area is converted back into
   // the frame, the rest keeps the picture as it was. Unset: anywhere.
   std::optional<QRegion> Drawn;
+  // Set by a hook that sets every pixel of an area on every frame, whatever the picture (an
+  // opaque photo frame): the next bitmap is not filled with the picture there, but holds what
+  // the hook left. Unset: no such area, and whatever was kept is filled in again.
+  std::optional<QRegion> Covers;
+  // Where this bitmap holds what the hook left last time, as it said it covers that area.
+  QRegion Kept;
+  // Fills the bitmap with the picture in part of Kept: for a hook that covers less than it
+  // said, called before it draws anything.
+  std::function<void(const QRegion&)> Refresh;
 };
 using PHookInfo = THookInfo*;
 using TVideoHookEvent = std::function<void(TFFEncoder* Sender, PHookInfo AHookInfo)>;

@@ -26,3 +26,26 @@ void ConvertAreasToPlanar(const AVFrame* packed, AVFrame* planar, const QRegion&
             right - left, bottom - top);
   }
 }
+
+void ConvertAreasToPacked(const AVFrame* planar, AVFrame* packed, const QRegion& areas) {
+  const bool bgra = packed->format == AV_PIX_FMT_BGRA;
+  const int bytes = bgra ? 4 : 3;
+  const auto convert = bgra ? libyuv::I420ToARGB : libyuv::I420ToRGB24;
+  // Rows from `top` on, which must be even unless there is one: libyuv pairs a call's rows
+  // from its first.
+  const auto rows = [&](int left, int right, int top, int count) {
+    const uint8_t* y = planar->data[0] + top * planar->linesize[0] + left;
+    const uint8_t* u = planar->data[1] + top / 2 * planar->linesize[1] + left / 2;
+    const uint8_t* v = planar->data[2] + top / 2 * planar->linesize[2] + left / 2;
+    uint8_t* target = packed->data[0] + top * packed->linesize[0] + left * bytes;
+    convert(y, planar->linesize[0], u, planar->linesize[1], v, planar->linesize[2], target, packed->linesize[0],
+            right - left, count);
+  };
+  for (const QRect& area : areas & QRect(0, 0, planar->width, planar->height)) {
+    const int left = area.left() & ~1, right = area.x() + area.width();
+    int top = area.top();
+    const int bottom = area.y() + area.height();
+    if (top % 2) rows(left, right, top++, 1);
+    if (top < bottom) rows(left, right, top, bottom - top);
+  }
+}

@@ -117,9 +117,18 @@ bool VideoStage::PreparePicture(const AVFrame* source, int64_t copies, bool enco
 
 bool VideoStage::ToHookFrame(const AVFrame* source) {
   if (av_frame_make_writable(hookFrame_) < 0) return false;
-  if (hookOverPlanar_)
-    return toEncoder_.Convert(source, encoderFrame_) && planarToHook_.Convert(encoderFrame_, hookFrame_);
-  return toHook_.Convert(source, hookFrame_);
+  if (!hookOverPlanar_) return toHook_.Convert(source, hookFrame_);
+  if (!toEncoder_.Convert(source, encoderFrame_)) return false;
+  if (kept_.isEmpty()) return planarToHook_.Convert(encoderFrame_, hookFrame_);
+  ConvertAreasToPacked(encoderFrame_, hookFrame_, QRegion(0, 0, hookFrame_->width, hookFrame_->height) - kept_);
+  return true;
+}
+
+void VideoStage::Refresh(const QRegion& area) { ConvertAreasToPacked(encoderFrame_, hookFrame_, area & kept_); }
+
+bool VideoStage::InOurBuffer(const QImage& bitmap) const {
+  return bitmap.constBits() == hookFrame_->data[0] && bitmap.format() == HookImageFormat(settings_.hookBitsPerPixel) &&
+         bitmap.size() == QSize(hookFrame_->width, hookFrame_->height);
 }
 
 std::optional<THookInfo> VideoStage::RunHook(const AVFrame* source, int64_t copies) {
@@ -132,6 +141,10 @@ std::optional<THookInfo> VideoStage::RunHook(const AVFrame* source, int64_t copi
   info.FrameNumber = nextFrame_;
   info.Frames = copies;
   info.PTSMillis = av_rescale_q(nextFrame_, av_inv_q(settings_.frameRate), AVRational{1, 1000});
+  if (!kept_.isEmpty()) {
+    info.Kept = kept_;
+    info.Refresh = [this](const QRegion& area) { Refresh(area); };
+  }
   {
     std::lock_guard lock(*settings_.hookMutex);
     try {
@@ -141,6 +154,11 @@ std::optional<THookInfo> VideoStage::RunHook(const AVFrame* source, int64_t copi
     }
   }
   if (info.StopHook) hookStopped_ = true;
+  // A hook that no longer says what it covers (or failed on the way) may have left the kept
+  // pixels as they were: the picture goes there before the bitmap is taken back.
+  if (!info.Covers && !kept_.isEmpty()) Refresh(kept_);
+  const QRect frame(0, 0, hookFrame_->width, hookFrame_->height);
+  kept_ = hookOverPlanar_ && info.Covers && InOurBuffer(info.Bitmap) ? *info.Covers & frame : QRegion();
   return info;
 }
 
@@ -149,8 +167,7 @@ bool VideoStage::CopyBack(const THookInfo& info) {
   // the bitmap holds now, in the size and layout the output expects.
   QImage bitmap = info.Bitmap;
   const QImage::Format format = HookImageFormat(settings_.hookBitsPerPixel);
-  const bool ourBuffer = bitmap.constBits() == hookFrame_->data[0] && bitmap.format() == format &&
-                         bitmap.size() == QSize(hookFrame_->width, hookFrame_->height);
+  const bool ourBuffer = InOurBuffer(bitmap);
   if (ourBuffer && hookOverPlanar_ && info.Drawn) {
     ConvertAreasToPlanar(hookFrame_, encoderFrame_, *info.Drawn);
     return true;

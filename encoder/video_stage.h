@@ -63,6 +63,10 @@ class VideoStage {
   // be converted for it.
   std::optional<THookInfo> RunHook(const AVFrame* source, int64_t copies);
   bool ToHookFrame(const AVFrame* source);
+  // Whether the hook left its bitmap in our buffer, in its size and format.
+  bool InOurBuffer(const QImage& bitmap) const;
+  // The picture into the hook's bitmap there (as far as it lies in the kept area).
+  void Refresh(const QRegion& area);
   // The hook's bitmap into the encoder's frame.
   bool CopyBack(const THookInfo& info);
   // How many of `copies` repeats of the next picture still fit in the -t duration.
@@ -79,6 +83,9 @@ class VideoStage {
   // A planar 4:2:0 encoder's frame is filled first and the hook's bitmap converted from it, so
   // that only what the hook drew needs converting back.
   bool hookOverPlanar_ = false;
+  // Pixels of the hook's bitmap not filled with the picture, as the hook covers them (only on
+  // the way through the planar frame, which can fill them in again).
+  QRegion kept_;
   PictureConverter toHook_;
   PictureConverter planarToHook_;
   PictureConverter toEncoder_;

@@ -51,6 +51,11 @@ void ConvertFrameForOverlay(QImage& frame);
 QRegion BlendPixels(QImage& frame, const QImage& overlay, QPoint topLeft, double angle,
                  int transparentColor, int opacity);
 
+// Pixels that BlendPixels with full opacity and no turn sets whatever the frame held: a few
+// hundred rectangles inside the overlay's opaque pixels (most of them, not all), clipped to a
+// frame of `frameSize`.
+QRegion OverlayCover(QSize frameSize, const QImage& overlay, QPoint topLeft, int transparentColor);
+
 // BlendPixels at the place OverlayTopLeft gives for `position` (x, y used by
 // OverlayPositionExplicit only); the area drawn, as BlendPixels returns it.
 QRegion DrawOverlayBitmap(QImage& frame, const QImage& overlay, int position, double angle,

@@ -94,15 +94,38 @@ QImage ReadableOverlay(const QImage& overlay, double angle, PackedColor transpar
   return turned;
 }
 
+PackedColor TransparentOf(const QImage& overlay, int transparentColor) {
+  if (transparentColor == OverlayTopLeftColor) transparentColor = ColorRefFromRgb(overlay.pixel(0, 0));
+  return PackedFromColorRef(transparentColor);
+}
+
+// The caller's own picture, drawn frame after frame, keeps its spans; a converted or turned
+// copy is new on every call.
+std::shared_ptr<const OpaqueSpans> SpansOf(const QImage& source, const QImage& overlay, PackedColor transparent) {
+  return source.cacheKey() == overlay.cacheKey() ? CachedOpaqueSpans(source, transparent)
+                                                 : std::make_shared<const OpaqueSpans>(source, transparent);
+}
+
 }  // namespace
+
+QRegion OverlayCover(QSize frameSize, const QImage& overlay, QPoint topLeft, int transparentColor) {
+  if (overlay.isNull()) return {};
+  // Off the frame, the overlay covers nothing; on it, its place fits in an int.
+  const QRect frame(QPoint(0, 0), frameSize);
+  if (std::int64_t(topLeft.x()) + overlay.width() <= 0 || std::int64_t(topLeft.y()) + overlay.height() <= 0 ||
+      topLeft.x() >= frame.width() || topLeft.y() >= frame.height())
+    return {};
+  const PackedColor transparent = TransparentOf(overlay, transparentColor);
+  const QImage source = ReadableOverlay(overlay, 0, transparent);
+  return SpansOf(source, overlay, transparent)->Core().translated(topLeft) & frame;
+}
 
 QRegion BlendPixels(QImage& frame, const QImage& overlay, QPoint topLeft, double angle,
                     int transparentColor, int opacity) {
   if (frame.isNull() || overlay.isNull()) return {};
   ConvertFrameForOverlay(frame);
-  if (transparentColor == OverlayTopLeftColor) transparentColor = ColorRefFromRgb(overlay.pixel(0, 0));
   if (opacity == 0) return {};
-  const PackedColor transparent = PackedFromColorRef(transparentColor);
+  const PackedColor transparent = TransparentOf(overlay, transparentColor);
   const QImage source = ReadableOverlay(overlay, angle, transparent);
 
   // Clip in 64 bits: an explicit point may be anywhere in the int range.
@@ -113,11 +136,7 @@ QRegion BlendPixels(QImage& frame, const QImage& overlay, QPoint topLeft, double
   const std::int64_t endRow = std::min<std::int64_t>(source.height(), frame.height() - y);
   if (firstColumn >= endColumn || firstRow >= endRow) return {};
 
-  // The caller's own picture, drawn frame after frame, keeps its spans; a converted or turned
-  // copy is new on every call.
-  const std::shared_ptr<const OpaqueSpans> spans = source.cacheKey() == overlay.cacheKey()
-                                                        ? CachedOpaqueSpans(source, transparent)
-                                                        : std::make_shared<const OpaqueSpans>(source, transparent);
+  const std::shared_ptr<const OpaqueSpans> spans = SpansOf(source, overlay, transparent);
   const int srcBytes = PixelBytes(source), dstBytes = PixelBytes(frame);
   const qsizetype srcStride = source.bytesPerLine(), dstStride = frame.bytesPerLine();
   const uchar* src = source.constBits() + firstRow * srcStride;

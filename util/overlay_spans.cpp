@@ -39,6 +39,40 @@ constexpr int OutlineGapColumns = 32;
 // A photo frame and a watermark per running session, with room to spare.
 constexpr std::size_t CachedPictures = 8;
 
+using Runs = std::vector<std::pair<int, int>>;  // [start, end) columns, sorted and apart
+
+// The columns in both `runs` and `row`, which are both sorted and apart.
+void KeepCommon(Runs& runs, const OpaqueSpan* span, const OpaqueSpan* rowEnd) {
+  Runs common;
+  for (auto run = runs.begin(); run != runs.end() && span != rowEnd;) {
+    const int spanEnd = span->start + span->length;
+    const int from = std::max(run->first, span->start), to = std::min(run->second, spanEnd);
+    if (from < to) common.emplace_back(from, to);
+    if (run->second < spanEnd)
+      ++run;
+    else
+      ++span;
+  }
+  runs = std::move(common);
+}
+
+// The runs sorted and joined wherever they overlap or lie closer than `gap`.
+void Join(Runs& runs, int gap) {
+  std::sort(runs.begin(), runs.end());
+  Runs joined;
+  for (const auto& run : runs) {
+    if (!joined.empty() && run.first <= joined.back().second + gap)
+      joined.back().second = std::max(joined.back().second, run.second);
+    else
+      joined.push_back(run);
+  }
+  runs = std::move(joined);
+}
+
+void AddBand(std::vector<QRect>& rects, const Runs& runs, int top, int bottom) {
+  for (const auto& [start, end] : runs) rects.emplace_back(start, top, end - start, bottom - top);
+}
+
 }  // namespace
 
 OpaqueSpans::OpaqueSpans(const QImage& overlay, PackedColor transparent) {
@@ -52,29 +86,27 @@ OpaqueSpans::OpaqueSpans(const QImage& overlay, PackedColor transparent) {
       FindRowSpans<4>(overlay.constScanLine(y), overlay.width(), transparent, spans_);
   }
   rowStarts_.push_back(spans_.size());
-  FindOutline();
+  FindOutlineAndCore();
 }
 
-void OpaqueSpans::FindOutline() {
+void OpaqueSpans::FindOutlineAndCore() {
   const int rows = int(rowStarts_.size()) - 1;
-  std::vector<QRect> rects;
-  std::vector<std::pair<int, int>> runs;  // [start, end) columns
+  std::vector<QRect> outline, core;
+  Runs all, common;
   for (int top = 0; top < rows; top += OutlineBandRows) {
     const int bottom = std::min(rows, top + OutlineBandRows);
-    runs.clear();
+    all.clear();
     for (const OpaqueSpan* span = RowBegin(top); span != RowEnd(bottom - 1); ++span)
-      runs.emplace_back(span->start, span->start + span->length);
-    std::sort(runs.begin(), runs.end());
+      all.emplace_back(span->start, span->start + span->length);
+    common.assign(all.begin(), all.begin() + std::ptrdiff_t(RowEnd(top) - RowBegin(top)));
+    for (int row = top + 1; row < bottom && !common.empty(); ++row) KeepCommon(common, RowBegin(row), RowEnd(row));
     // One band's rectangles must be sorted and apart for QRegion::setRects.
-    for (std::size_t i = 0; i < runs.size();) {
-      int end = runs[i].second;
-      std::size_t next = i + 1;
-      while (next < runs.size() && runs[next].first <= end + OutlineGapColumns) end = std::max(end, runs[next++].second);
-      rects.emplace_back(runs[i].first, top, end - runs[i].first, bottom - top);
-      i = next;
-    }
+    Join(all, OutlineGapColumns);
+    AddBand(outline, all, top, bottom);
+    AddBand(core, common, top, bottom);
   }
-  outline_.setRects(rects.data(), int(rects.size()));
+  outline_.setRects(outline.data(), int(outline.size()));
+  core_.setRects(core.data(), int(core.size()));
 }
 
 std::shared_ptr<const OpaqueSpans> CachedOpaqueSpans(const QImage& overlay, PackedColor transparent) {

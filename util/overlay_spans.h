@@ -34,12 +34,15 @@ class OpaqueSpans {
   // A few hundred rectangles that cover every span, in the overlay's coordinates: the rows are
   // taken in bands, each covered by the merged extents of its spans.
   const QRegion& Outline() const { return outline_; }
+  // A few hundred rectangles inside the spans: per band of rows, the columns opaque in all of them.
+  const QRegion& Core() const { return core_; }
 
  private:
-  void FindOutline();
+  void FindOutlineAndCore();
 
   std::vector<OpaqueSpan> spans_;
   QRegion outline_;
+  QRegion core_;
   std::vector<std::size_t> rowStarts_;  // row r's spans are [rowStarts_[r], rowStarts_[r + 1])
 };
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <ostream>
+#include <stdexcept>
 
 namespace {
 
@@ -171,6 +172,64 @@ TEST(HookFrames, APictureRepeatedToKeepTheRateTellsHowManyFramesItFills) {
   EXPECT_NEAR(calls, 20, 1);
   EXPECT_NEAR(frames, 50, 2);
 }
+
+// A hook that covers a square on every frame finds it on the next frame as it left it: the engine
+// did not fill the picture in there. Once the hook stops covering, by filling the picture back in
+// itself or by failing, the recording shows the picture there again.
+enum class CoverEnd { Refresh, Throw };
+
+class HookCover : public ::testing::TestWithParam<CoverEnd> {};
+
+int WhitePixels(const QImage& picture, const QRect& area) {
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) count += qGray(picture.pixel(x, y)) > 240;
+  return count;
+}
+
+TEST_P(HookCover, KeptAsTheHookLeftItUntilItStopsCovering) {
+  TempFolder folder;
+  const auto file = folder.Path() / "covered.avi";
+  TFFEncoder encoder;
+  const QRect square(0, 0, 64, 64);
+  const int all = square.width() * square.height();
+  constexpr int kLastCovered = 9;
+  std::atomic<int> keptFrames{0}, keptWrong{0}, whiteAfterRefresh{-1};
+  encoder.OnVideoOutputHook = [&](TFFEncoder*, PHookInfo info) {
+    if (!info->Kept.isEmpty()) {
+      ++keptFrames;
+      if (info->Kept != QRegion(square) || WhitePixels(info->Bitmap, square) != all) ++keptWrong;
+    }
+    if (info->FrameNumber <= kLastCovered) {
+      QPainter(&info->Bitmap).fillRect(square, Qt::white);
+      info->Drawn = QRegion(square);
+      info->Covers = QRegion(square);
+    } else if (info->FrameNumber == kLastCovered + 1) {
+      if (GetParam() == CoverEnd::Throw) throw std::runtime_error("the hook failed");
+      info->Refresh(info->Kept);
+      whiteAfterRefresh = WhitePixels(info->Bitmap, square);
+      info->Drawn = QRegion();
+      info->Covers = QRegion();
+    }
+  };
+  const int task = SetUpRecording(encoder, file.string(), " -c:a aac -s 320x240 -qscale 2  -c:v mpeg4 -r 1000/40", 1);
+  ASSERT_GE(task, 0) << encoder.LastErrorText();
+  encoder.StartTask(task);
+  ASSERT_TRUE(WaitUntilIdle(encoder, 60));
+  encoder.StopTasks(true);
+
+  EXPECT_EQ(keptFrames, kLastCovered + 1);
+  EXPECT_EQ(keptWrong, 0);
+  if (GetParam() == CoverEnd::Refresh) EXPECT_LT(whiteAfterRefresh, all / 2);
+  const QImage covered = DecodedPicture(file, kLastCovered);
+  const QImage uncovered = DecodedPicture(file, kLastCovered + 1);
+  ASSERT_FALSE(covered.isNull() || uncovered.isNull());
+  EXPECT_GT(WhitePixels(covered, square), all * 9 / 10);
+  EXPECT_LT(WhitePixels(uncovered, square), all / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HookCover, ::testing::Values(CoverEnd::Refresh, CoverEnd::Throw),
+                         [](const auto& info) { return info.param == CoverEnd::Refresh ? "refresh" : "fail"; });
 
 TEST(StopTasks, StoppingARecordingMidwayLeavesAPlayableFile) {
   TempFolder folder;

@@ -293,7 +293,7 @@ TEST(OverlayRandomDraw, FrameSizedPhotoFrameAlwaysCoversTheFrame) {
 
 // The area a photo frame is told to cover: every pixel it drew, but not its opening, so the
 // picture seen through the opening needs no converting back.
-TEST(OverlayDrawnArea, CoversThePhotoFrameAndLeavesMostOfItsOpeningOut) {
+TEST(OverlayDrawnArea, CoversThePhotoFrameAndLeavesItsOpeningOut) {
   const QSize size(320, 240);
   QImage photoFrame = Filled(size, QImage::Format_BGR888, qRgb(120, 60, 30));
   {
@@ -316,6 +316,20 @@ TEST(OverlayDrawnArea, CoversThePhotoFrameAndLeavesMostOfItsOpeningOut) {
       }
   EXPECT_GT(openingLeftOut, opening * 3 / 4);
   EXPECT_LT(drawn.rectCount(), 200);
+
+  // What it covers whatever the picture: only border pixels, but most of them.
+  const QRegion cover = OverlayCover(size, photoFrame, QPoint(0, 0), White);
+  int borderCovered = 0, border = 0, openingCovered = 0;
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) {
+      const bool inBorder = photoFrame.pixel(x, y) != qRgb(255, 255, 255);
+      border += inBorder;
+      borderCovered += inBorder && cover.contains(QPoint(x, y));
+      openingCovered += !inBorder && cover.contains(QPoint(x, y));
+    }
+  EXPECT_EQ(openingCovered, 0);
+  EXPECT_GT(borderCovered, border * 9 / 10);
+  EXPECT_TRUE(OverlayCover(size, photoFrame, QPoint(size.width(), 0), White).isEmpty());
 }
 
 // ---- turning ----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -184,6 +185,44 @@ TEST_F(FrameHookTest, PhotoFrameIsStretchedToTheFrameAndLetsTheVideoThroughItsWh
 
   Publish(base);  // "使用像框" off: the next frame has no frame
   EXPECT_EQ(RunFrame(64, 48).pixelColor(2, 2), kVideo);
+}
+
+// The hook tells the engine where it drew and what its photo frame covers whatever the picture;
+// when the frame is switched off, what the engine kept for it gets the picture back before
+// anything is drawn.
+TEST_F(FrameHookTest, TellsWhereItDrewAndWhatItCoversAndGivesBackWhatItNoLongerCovers) {
+  HookSnapshot withFrame = base;
+  withFrame.UsePhotoFrame = true;
+  withFrame.PictureWatermark = true;
+  withFrame.WatermarkFile = watermarkFile;
+  withFrame.WatermarkPosition = 4;  // centre, in the opening
+  Publish(withFrame);
+  THookInfo first;
+  first.Bitmap = Filled(64, 48, kVideo);
+  hook.ProcessFrame(first);
+  ASSERT_TRUE(first.Drawn && first.Covers);
+  EXPECT_FALSE(first.Covers->isEmpty());
+  EXPECT_TRUE((*first.Covers - *first.Drawn).isEmpty()) << "covered but not drawn";
+  EXPECT_TRUE(first.Covers->contains(QPoint(2, 2)));
+  EXPECT_FALSE(first.Covers->contains(QPoint(32, 24))) << "the opening shows the picture";
+  EXPECT_TRUE(first.Drawn->contains(QPoint(32, 24))) << "the watermark is drawn there";
+
+  Publish(base);
+  THookInfo second;
+  second.Bitmap = first.Bitmap;  // what the hook left, kept
+  second.Kept = *first.Covers;
+  QRegion refreshed;
+  second.Refresh = [&](const QRegion& area) {
+    refreshed += area;
+    QPainter painter(&second.Bitmap);
+    for (const QRect& rect : area) painter.fillRect(rect, kVideo);
+  };
+  hook.ProcessFrame(second);
+  EXPECT_EQ(refreshed, *first.Covers);
+  ASSERT_TRUE(second.Drawn && second.Covers);
+  EXPECT_TRUE(second.Drawn->isEmpty());
+  EXPECT_TRUE(second.Covers->isEmpty());
+  EXPECT_EQ(second.Bitmap.pixelColor(2, 2), kVideo);
 }
 
 TEST_F(FrameHookTest, PictureWatermarkIsDrawnWhileItsFileExists) {
