@@ -30,10 +30,10 @@ namespace {
 // Thresholds in percent of max_picture_buffer, used in turn so that a reader that falls a little
 // behind loses only some frames.
 constexpr std::array<unsigned, 4> DropScores = {62, 75, 87, 100};
-constexpr std::chrono::milliseconds ReadWait{1000};
+constexpr std::chrono::milliseconds PictureReadWait{1000};
 constexpr size_t DescriptionBufferSize = 81;
 
-VfwCaptureContext* Record(AVFormatContext* context) {
+VfwCaptureContext* PictureRecord(AVFormatContext* context) {
   return static_cast<VfwCaptureContext*>(context->priv_data);
 }
 
@@ -55,7 +55,7 @@ unsigned BufferFullness(const AVFormatContext* context, uint64_t bufferedBytes) 
 }
 
 bool OnFrame(AVFormatContext* context, const VIDEOHDR& frame) {
-  VfwCaptureContext* record = Record(context);
+  VfwCaptureContext* record = PictureRecord(context);
   if (!std::atomic_ref(record->CaptureWindow).load()) return false;
 
   const unsigned fullness = BufferFullness(context, BufferedBytes(record).load());
@@ -77,7 +77,7 @@ bool OnFrame(AVFormatContext* context, const VIDEOHDR& frame) {
 }
 
 void OnEnd(AVFormatContext* context, const std::string& reason) {
-  VfwCaptureContext* record = Record(context);
+  VfwCaptureContext* record = PictureRecord(context);
   av_log(context, AV_LOG_ERROR, "Capture device lost (%s), end of stream.\n", reason.c_str());
   if (record->PacketQueue) record->PacketQueue->MarkEnded();
 }
@@ -139,7 +139,7 @@ int CountVfwDrivers() {
 }
 
 int vfw_read_header(AVFormatContext* context) {
-  VfwCaptureContext* record = Record(context);
+  VfwCaptureContext* record = PictureRecord(context);
   if (CountVfwDrivers() == 0) {
     av_log(context, AV_LOG_ERROR, "No VFW device found\n");
     return AVERROR(ENODEV);
@@ -267,7 +267,7 @@ int vfw_read_header(AVFormatContext* context) {
 }
 
 int vfw_read_packet(AVFormatContext* context, AVPacket* packet) {
-  VfwCaptureContext* record = Record(context);
+  VfwCaptureContext* record = PictureRecord(context);
   CapturePacketQueue* queue = record->PacketQueue;
   if (!queue) return AVERROR(EIO);
   for (;;) {
@@ -279,12 +279,12 @@ int vfw_read_packet(AVFormatContext* context, AVPacket* packet) {
     }
     if (ended) return AVERROR_EOF;
     if (context->flags & AVFMT_FLAG_NONBLOCK) return AVERROR(EAGAIN);
-    if (!queue->WaitForEvent(ReadWait)) return AVERROR(EAGAIN);
+    if (!queue->WaitForEvent(PictureReadWait)) return AVERROR(EAGAIN);
   }
 }
 
 int vfw_read_close(AVFormatContext* context) {
-  VfwCaptureContext* record = Record(context);
+  VfwCaptureContext* record = PictureRecord(context);
   if (record->WindowOwner) {
     record->WindowOwner->DestroyCaptureWindow();
     delete record->WindowOwner;

@@ -26,9 +26,9 @@ extern "C" {
 namespace {
 
 constexpr int DefaultBufferSize = 4096;
-constexpr std::chrono::milliseconds ReadWait{1000};
+constexpr std::chrono::milliseconds SoundReadWait{1000};
 
-WaveCaptureContext* Record(AVFormatContext* context) {
+WaveCaptureContext* SoundRecord(AVFormatContext* context) {
   return static_cast<WaveCaptureContext*>(context->priv_data);
 }
 
@@ -284,7 +284,7 @@ const AVClass WaveCaptureClass = {
 std::string WaveErrorText(MMRESULT code) { return WaveInErrorText(code); }
 
 int wave_read_header(AVFormatContext* context) {
-  WaveCaptureContext* record = Record(context);
+  WaveCaptureContext* record = SoundRecord(context);
   std::atomic_ref(record->LogContext).store(context);
   record->FrameSize = WaveFrameSize;
 
@@ -334,7 +334,7 @@ int wave_read_header(AVFormatContext* context) {
 }
 
 int wave_read_packet(AVFormatContext* context, AVPacket* packet) {
-  WaveCaptureContext* record = Record(context);
+  WaveCaptureContext* record = SoundRecord(context);
   Started(record).store(1);
   CapturePacketQueue* queue = record->PacketQueue;
   if (!queue) return AVERROR_EOF;
@@ -346,7 +346,7 @@ int wave_read_packet(AVFormatContext* context, AVPacket* packet) {
       av_log(context, AV_LOG_DEBUG, "non-block, need read again\n");
       return AVERROR(EAGAIN);
     }
-    if (!queue->WaitForEvent(ReadWait)) {
+    if (!queue->WaitForEvent(SoundReadWait)) {
       av_log(context, AV_LOG_DEBUG, "wait timeout, need read again\n");
       return AVERROR(EAGAIN);
     }
@@ -354,7 +354,7 @@ int wave_read_packet(AVFormatContext* context, AVPacket* packet) {
 }
 
 int wave_read_close(AVFormatContext* context) {
-  CleanUp(Record(context));
+  CleanUp(SoundRecord(context));
   return 0;
 }
 

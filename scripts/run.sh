@@ -6,7 +6,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/install-packages.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)"
+# The program and the engine module it loads; the tests and benchmarks are built by
+# scripts/test.sh, or by "cmake --build build" alone.
+cmake --build build -j "$(nproc)" --target Vexlo
+echo "Built the program. To build the tests and benchmarks too: cmake --build build (scripts/test.sh builds and runs them)."
 
 has_camera=0
 for node in /dev/video*; do

@@ -82,7 +82,7 @@ class EndpointPathTest : public ::testing::Test {
   std::vector<std::shared_ptr<MemoryTopologyPart>> boosts;
 };
 
-struct ChoiceRow {
+struct EndpointChoiceRow {
   const char* Name;
   void (*Choice)();
   const char* Default;
@@ -95,14 +95,14 @@ struct ChoiceRow {
 };
 
 TEST_F(EndpointPathTest, EachChoiceLeavesTheTabledEndState) {
-  const ChoiceRow rows[] = {
+  const EndpointChoiceRow rows[] = {
       {"microphone", SelectMicrophoneSource, kMicrophone, 1.0f, false, 0.2f, 0.0f, true, -34.5f, 20.0f, true},
       {"playback", SelectPlaybackSource, kStereoMix, 0.0f, true, 1.0f, 0.8f, false, 12.0f, 20.0f, true},
       // Both are mixed by the recording: the microphone is the default input and is not played
       // into the speakers (the monitor part keeps its level).
       {"both", SelectMicrophoneAndPlaybackSource, kMicrophone, 1.0f, false, 1.0f, 0.8f, false, 1.0f, 0.0f, false},
   };
-  for (const ChoiceRow& row : rows) {
+  for (const EndpointChoiceRow& row : rows) {
     SCOPED_TRACE(row.Name);
     Build({});
     row.Choice();

@@ -42,7 +42,7 @@ class MixerPathTest : public ::testing::Test {
   std::unique_ptr<MemorySoundCard> card;
 };
 
-struct ChoiceRow {
+struct MixerChoiceRow {
   const char* Name;
   void (*Choice)();
   std::vector<uint32_t> Selection;  // items: microphone, stereo mix, mono mix, line in
@@ -53,12 +53,12 @@ struct ChoiceRow {
 };
 
 TEST_F(MixerPathTest, EachChoiceLeavesTheTabledEndState) {
-  const ChoiceRow rows[] = {
+  const MixerChoiceRow rows[] = {
       {"microphone", SelectMicrophoneSource, {1, 0, 0, 0}, 65535, 0, 5000, 0, 0, 0, 1, 1000, 1, 1},
       {"playback", SelectPlaybackSource, {0, 1, 0, 0}, 0, 65535, 5000, 0, 1, 45874, 0, 45874, 0, 1},
       {"both", SelectMicrophoneAndPlaybackSource, {0, 1, 0, 0}, 65535, 65535, 5000, 32768, 0, 45874, 0, 45874, 0, 0},
   };
-  for (const ChoiceRow& row : rows) {
+  for (const MixerChoiceRow& row : rows) {
     SCOPED_TRACE(row.Name);
     UseCard(std::make_unique<MemorySoundCard>());
     row.Choice();

@@ -3,6 +3,7 @@
 // exactly, and outside them it must be untouched.
 #include "encoder/packed_areas.h"
 #include "encoder/picture_converter.h"
+#include "tests/encoder/owned_frame.h"
 #include "encoder/picture_pool.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,6 @@ extern "C" {
 #include <random>
 
 namespace {
-
-struct FrameDeleter {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 
 constexpr int kWidth = 96, kHeight = 64;
 constexpr uint8_t kUntouched = 7;

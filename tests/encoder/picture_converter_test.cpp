@@ -1,6 +1,7 @@
 // The picture conversions of the video path: every pair of formats and sizes the path meets,
 // checked on a picture of four coloured quarters whose colours must survive each conversion.
 #include "encoder/picture_converter.h"
+#include "tests/encoder/owned_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,6 @@ struct Bgr {
 };
 // Top left, top right, bottom left, bottom right.
 constexpr std::array<Bgr, 4> Quarters = {{{40, 60, 200}, {30, 190, 70}, {210, 80, 50}, {128, 128, 128}}};
-
-struct FrameDeleter {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 
 Frame Picture(AVPixelFormat format, int width, int height) {
   Frame frame(av_frame_alloc());

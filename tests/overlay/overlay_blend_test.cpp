@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr int White = 0xFFFFFF;
-constexpr QRgb Grey = 0xFF808080;
-
 struct FormatPair {
   const char* name;
   QImage::Format frame;

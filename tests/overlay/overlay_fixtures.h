@@ -11,6 +11,11 @@
 
 #include <optional>
 
+// Colour references (red in the low byte) and Qt pixels the overlay tests share.
+constexpr int White = 0xFFFFFF;
+constexpr int Red = 0x0000FF;
+constexpr QRgb Grey = 0xFF808080;
+
 inline QImage Filled(QSize size, QImage::Format format, QRgb color) {
   QImage image(size, format);
   image.fill(QColor::fromRgba(color));  // fill(uint) would take a raw pixel value

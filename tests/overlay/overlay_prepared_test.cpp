@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr int White = 0xFFFFFF;
-constexpr int Red = 0x0000FF;  // colour reference: red in the low byte
-constexpr QRgb Grey = 0xFF808080;
-
 QImage PhotoFrame(QSize size) {
   // A white inside with a border of distinct colours, as a photo frame is.
   QImage frame = DistinctPixels(size, QImage::Format_BGR888);

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr QRgb Grey = 0xFF808080;
-constexpr int RedRef = 0x0000FF;  // colour reference: red in the low byte
-
 QFont TestFont(int pixelSize) {
   QFont font("DejaVu Sans");
   font.setPixelSize(pixelSize);
@@ -45,7 +42,7 @@ TEST_P(TextWatermarkCell, LandsInTheCellOfItsCodeInItsColour) {
   ASSERT_LT(metrics.height(), 80);
 
   QImage frame = before;
-  const QRect drawn = DrawTextWatermark(frame, font, RedRef, text, 0, 0, code);
+  const QRect drawn = DrawTextWatermark(frame, font, Red, text, 0, 0, code);
 
   EXPECT_EQ(frame.format(), format);
   EXPECT_TRUE(ChangesLieIn(before, frame, drawn));
@@ -68,13 +65,13 @@ TEST(TextWatermark, FlushAgainstTheEdgesOfItsCorner) {
   const QFontMetrics metrics(font, &before);
 
   QImage topLeft = before;
-  DrawTextWatermark(topLeft, font, RedRef, "H", 0, 0, 0);
+  DrawTextWatermark(topLeft, font, Red, "H", 0, 0, 0);
   const QRect first = ChangedArea(before, topLeft);
   EXPECT_LE(first.left(), 4);
   EXPECT_LE(first.top(), metrics.ascent() - metrics.capHeight() + 1);
 
   QImage bottomRight = before;
-  DrawTextWatermark(bottomRight, font, RedRef, "H", 0, 0, 8);
+  DrawTextWatermark(bottomRight, font, Red, "H", 0, 0, 8);
   const QRect last = ChangedArea(before, bottomRight);
   EXPECT_GE(last.right(), 300 - 6);
   EXPECT_NEAR(last.bottom(), 120 - 1 - metrics.descent(), 1);
@@ -86,12 +83,12 @@ TEST(TextWatermark, ExplicitPointAndNoneCode) {
   const QFontMetrics metrics(font, &before);
 
   QImage frame = before;
-  DrawTextWatermark(frame, font, RedRef, "Quillon", 40, 70, OverlayPositionExplicit);
+  DrawTextWatermark(frame, font, Red, "Quillon", 40, 70, OverlayPositionExplicit);
   const QRect changed = ChangedArea(before, frame);
   EXPECT_TRUE(QRect(68, 40, metrics.horizontalAdvance("Quillon") + 4, metrics.height()).contains(changed));
 
   frame = before;
-  DrawTextWatermark(frame, font, RedRef, "Quillon", 40, 70, OverlayPositionNone);
+  DrawTextWatermark(frame, font, Red, "Quillon", 40, 70, OverlayPositionNone);
   EXPECT_TRUE(SamePixels(frame, before));
 }
 
@@ -107,11 +104,11 @@ TEST(TextWatermark, LargerThanTheFrameIsCutAtLeftAndTop) {
   ASSERT_LT(at.x(), 0);
   ASSERT_LT(at.y(), 0);
 
-  DrawTextWatermark(frame, font, RedRef, text, 0, 0, 8);
+  DrawTextWatermark(frame, font, Red, text, 0, 0, 8);
 
   const QPoint margin(200, 200);
   QImage canvas = Filled({400, 400}, QImage::Format_BGR888, Grey);
-  DrawTextWatermark(canvas, font, RedRef, text, margin.y() + at.y(), margin.x() + at.x(), OverlayPositionExplicit);
+  DrawTextWatermark(canvas, font, Red, text, margin.y() + at.y(), margin.x() + at.x(), OverlayPositionExplicit);
   EXPECT_TRUE(SamePixels(frame, canvas.copy(QRect(margin, frameSize))));
   EXPECT_FALSE(SamePixels(frame, Filled(frameSize, QImage::Format_BGR888, Grey)));
 }
@@ -150,7 +147,7 @@ TEST(TextWatermark, DrawsWhatAPainterOnTheFrameDraws) {
       font.setItalic(italic);
       const QString text = QStringLiteral("fjWgy 视频");
       QImage drawn = Filled({300, 80}, format, Grey);
-      DrawTextWatermark(drawn, font, RedRef, text, 20, 10, OverlayPositionExplicit);
+      DrawTextWatermark(drawn, font, Red, text, 20, 10, OverlayPositionExplicit);
 
       QImage painted = Filled({300, 80}, format, Grey);
       QPainter painter(&painted);
@@ -171,18 +168,18 @@ TEST(TextWatermark, ANewTextFontOrColourShowsOnTheNextFrame) {
     DrawTextWatermark(frame, font, color, text, 0, 0, 0);
     return frame;
   };
-  const QImage first = draw(TestFont(20), RedRef, "Quillon");
-  EXPECT_TRUE(SamePixels(draw(TestFont(20), RedRef, "Quillon"), first));
+  const QImage first = draw(TestFont(20), Red, "Quillon");
+  EXPECT_TRUE(SamePixels(draw(TestFont(20), Red, "Quillon"), first));
   EXPECT_TRUE(HasPixel(first, qRgb(255, 0, 0)));
 
   const QImage blue = draw(TestFont(20), 0xFF0000, "Quillon");
   EXPECT_TRUE(HasPixel(blue, qRgb(0, 0, 255)));
   EXPECT_FALSE(HasPixel(blue, qRgb(255, 0, 0)));
 
-  EXPECT_GT(ChangedArea(blank, draw(TestFont(30), RedRef, "Quillon")).height(), ChangedArea(blank, first).height());
-  EXPECT_GT(ChangedArea(blank, draw(TestFont(20), RedRef, "Quillon Quillon")).width(),
+  EXPECT_GT(ChangedArea(blank, draw(TestFont(30), Red, "Quillon")).height(), ChangedArea(blank, first).height());
+  EXPECT_GT(ChangedArea(blank, draw(TestFont(20), Red, "Quillon Quillon")).width(),
             ChangedArea(blank, first).width());
-  EXPECT_TRUE(SamePixels(draw(TestFont(20), RedRef, "Quillon"), first));
+  EXPECT_TRUE(SamePixels(draw(TestFont(20), Red, "Quillon"), first));
 }
 
 }  // namespace
