@@ -17,7 +17,8 @@ print_summary() {
   cat "$times"
   printf '%-52s %5ds\n' "all" $((SECONDS - started))
   echo "--- Slowest tests"
-  sort -rn "$test_times" | head -n 10 | awk '{ printf "%8.2fs  %s\n", $1, substr($0, index($0, $2)) }'
+  # awk reads to the end: a reader that stops early would break the pipe under pipefail.
+  sort -rn "$test_times" | awk 'NR <= 10 { printf "%8.2fs  %s\n", $1, substr($0, index($0, $2)) }'
 }
 finish() {
   local rc=$?
