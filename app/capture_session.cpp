@@ -171,6 +171,9 @@ void CaptureSession::FinishWithoutDisplay() {
     if (recording) RestoreSessionSoundSource(savedSoundLevels_);
   }).join();
   journal_.FinishAll();
+  // The process ends right after this: the display may sleep again before it does.
+  AllowScreenSaver(true);
+  Platform().ScreenSaver().WaitUntilApplied();
 }
 
 void CaptureSession::RequestStillPicture() { hookState_.SnapshotRequested = true; }

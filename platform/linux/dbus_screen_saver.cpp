@@ -2,38 +2,75 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QVariantMap>
 
 namespace {
 
-constexpr const char* kService = "org.freedesktop.ScreenSaver";
-constexpr const char* kInterface = "org.freedesktop.ScreenSaver";
-// Desktops differ in where they put the object.
-constexpr const char* kPaths[] = {"/org/freedesktop/ScreenSaver", "/ScreenSaver"};
-// A desktop that does not answer within this time is treated as having no screen saver service.
+// A desktop that does not answer within this time is treated as not offering that way.
 constexpr int kCallTimeoutMs = 3000;
+const QString kReason = QStringLiteral("视频捕捉中");
+const QString kApplication = QStringLiteral("Vexlo");
+
+QDBusMessage Call(const QString& service, const QString& path, const QString& interface,
+                  const QString& method, const QVariantList& arguments) {
+  QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+  call.setArguments(arguments);
+  return QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
+}
+
+bool Answered(const QDBusMessage& reply) {
+  return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+}
 
 }  // namespace
 
 void DBusScreenSaver::Inhibit() {
-  if (cookie_) return;
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return;
-  for (const char* path : kPaths) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, kInterface, "Inhibit");
-    call << QStringLiteral("Vexlo") << QStringLiteral("视频捕捉中");
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-      cookie_ = reply.arguments().first().toUInt();
-      path_ = QString::fromLatin1(path);
+  if (held_ || !QDBusConnection::sessionBus().isConnected()) return;
+
+  // The portal: flag 8 is "idle"; the inhibition lasts until its request handle is closed.
+  const QString portal = QStringLiteral("org.freedesktop.portal.Desktop");
+  QDBusMessage reply = Call(portal, QStringLiteral("/org/freedesktop/portal/desktop"),
+                            QStringLiteral("org.freedesktop.portal.Inhibit"), QStringLiteral("Inhibit"),
+                            {QString(), 8u, QVariantMap{{QStringLiteral("reason"), kReason}}});
+  if (Answered(reply)) {
+    const QString handle = reply.arguments().first().value<QDBusObjectPath>().path();
+    if (!handle.isEmpty()) {
+      held_ = Held{portal, handle, QStringLiteral("org.freedesktop.portal.Request")};
       return;
     }
   }
+
+  // Desktops differ in where they put the screen saver's object.
+  const QString screenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
+  for (const QString& path : {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")}) {
+    reply = Call(screenSaver, path, screenSaver, QStringLiteral("Inhibit"), {kApplication, kReason});
+    if (Answered(reply)) {
+      held_ = Held{screenSaver, path, screenSaver, reply.arguments().first().toUInt()};
+      return;
+    }
+  }
+
+  // GNOME's session manager: no window (0), flag 8 is "idle".
+  const QString session = QStringLiteral("org.gnome.SessionManager");
+  reply = Call(session, QStringLiteral("/org/gnome/SessionManager"), session, QStringLiteral("Inhibit"),
+               {kApplication, 0u, kReason, 8u});
+  if (Answered(reply))
+    held_ = Held{session, QStringLiteral("/org/gnome/SessionManager"), session, reply.arguments().first().toUInt()};
 }
 
 void DBusScreenSaver::UnInhibit() {
-  if (!cookie_) return;
-  QDBusMessage call = QDBusMessage::createMethodCall(kService, path_, kInterface, "UnInhibit");
-  call << *cookie_;
-  QDBusConnection::sessionBus().call(call, QDBus::Block, kCallTimeoutMs);
-  cookie_.reset();
+  if (!held_) return;
+  if (held_->interface == QStringLiteral("org.freedesktop.portal.Request")) {
+    Call(held_->service, held_->path, held_->interface, QStringLiteral("Close"), {});
+  } else {
+    // org.freedesktop.ScreenSaver spells it UnInhibit, GNOME's session manager Uninhibit.
+    const QString method = held_->service == QStringLiteral("org.gnome.SessionManager")
+                               ? QStringLiteral("Uninhibit")
+                               : QStringLiteral("UnInhibit");
+    Call(held_->service, held_->path, held_->interface, method, {held_->cookie});
+  }
+  held_.reset();
 }
+
+QString DBusScreenSaver::HeldBy() const { return held_ ? held_->service : QString(); }

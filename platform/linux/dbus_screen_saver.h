@@ -1,6 +1,9 @@
 #pragma once
-// org.freedesktop.ScreenSaver over the session bus (KDE, GNOME, Xfce and most others offer it).
-// Without a session bus or the service, Inhibit and UnInhibit quietly do nothing.
+// Keeps the screen awake through the session bus, asking in turn: the desktop portal's idle
+// inhibitor (org.freedesktop.portal.Inhibit: GNOME, KDE and sandboxed installs on Wayland), then
+// org.freedesktop.ScreenSaver (KDE, Xfce and most X11 desktops), then GNOME's session manager.
+// The first that answers holds the inhibition and is the one released. Without a session bus or
+// any of them, Inhibit and UnInhibit quietly do nothing.
 
 #include "platform/screen_saver.h"
 
@@ -14,7 +17,15 @@ class DBusScreenSaver : public IScreenSaverBackend {
   void Inhibit() override;
   void UnInhibit() override;
 
+  // The service that holds the inhibition, for the log and the tests; empty when none does.
+  QString HeldBy() const;
+
  private:
-  std::optional<uint32_t> cookie_;
-  QString path_;  // the object path that answered Inhibit
+  struct Held {
+    QString service;
+    QString path;       // the object that took it (the portal: the request handle to close)
+    QString interface;  // where its release is called
+    uint32_t cookie = 0;
+  };
+  std::optional<Held> held_;
 };

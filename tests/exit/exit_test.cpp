@@ -86,10 +86,39 @@ class ProgramEndedFromOutside : public ::testing::Test {
     QDir().mkpath(SettingsFolder());
   }
   void TearDown() override {
-    if (child_.state() != QProcess::NotRunning) {
-      child_.kill();
-      child_.waitForFinished(10'000);
+    for (QProcess* process : {&child_, &portal_, &bus_}) {
+      if (process->state() == QProcess::NotRunning) continue;
+      process->kill();
+      process->waitForFinished(10'000);
     }
+  }
+
+  // A desktop's idle-inhibit portal on a private session bus; the entry that gives the child
+  // that bus, or empty when there is none.
+  QString StartIdleInhibitPortal() {
+    bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    if (!bus_.waitForReadyRead(30'000)) return QString();
+    const QString address = QString::fromUtf8(bus_.readLine()).trimmed();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    portal_.setProcessEnvironment(environment);
+    portal_.start(FAKE_DESKTOP, {"portal"});
+    if (!portal_.waitForReadyRead(30'000) || portal_.readLine().trimmed() != "ready") return QString();
+    return "DBUS_SESSION_BUS_ADDRESS=" + address;
+  }
+
+  // The display was kept awake while the child recorded, and every inhibition was released.
+  void ExpectEveryInhibitionReleased() {
+    portal_.waitForReadyRead(1'000);
+    const QString calls = QString::fromUtf8(portal_.readAll());
+    QStringList open;
+    for (const QString& call : calls.split('\n', Qt::SkipEmptyParts)) {
+      if (call.startsWith("Portal.Inhibit")) open << call.section("-> ", 1);
+      if (call.startsWith("Portal.Close")) open.removeOne(call.section(' ', 1));
+    }
+    EXPECT_TRUE(calls.contains("Portal.Inhibit")) << "the display was never kept awake";
+    EXPECT_TRUE(open.isEmpty()) << "left inhibited: " << open.join(' ').toStdString() << "\n"
+                                << calls.toStdString();
   }
 
   QString SettingsFolder() const { return home_.filePath("settings"); }
@@ -166,6 +195,7 @@ class ProgramEndedFromOutside : public ::testing::Test {
 
   QTemporaryDir home_;
   QProcess child_;
+  QProcess bus_, portal_;
   QStringList seen_;
 };
 
@@ -231,7 +261,9 @@ class OrderlySignal : public ProgramEndedFromOutside, public ::testing::WithPara
 
 TEST_P(OrderlySignal, FinishesTheRecordingAndSavesTheSettingsWithinSeconds) {
   const Container mp4{"mp4", 0};
-  StartRecordingChild(mp4);
+  const QString desktopBus = StartIdleInhibitPortal();
+  ASSERT_FALSE(desktopBus.isEmpty());
+  StartRecordingChild(mp4, {desktopBus});
   QThread::msleep(3'000);
   QElapsedTimer ending;
   ending.start();
@@ -243,6 +275,7 @@ TEST_P(OrderlySignal, FinishesTheRecordingAndSavesTheSettingsWithinSeconds) {
   EXPECT_EQ(child_.exitCode(), 0) << child_.readAllStandardError().toStdString();
 
   ExpectFinishedRecordingOfThreeSecondsAndSavedSettings(Recording(mp4));
+  ExpectEveryInhibitionReleased();
 }
 
 // The program on a real (virtual) X display that goes away while it records.
@@ -254,7 +287,9 @@ TEST_F(ProgramEndedFromOutside, ALostDisplayFinishesTheRecordingAndSavesTheSetti
   const QString number = QString::fromLatin1(display.readLine()).trimmed();
   ASSERT_FALSE(number.isEmpty());
   const Container mp4{"mp4", 0};
-  StartRecordingChild(mp4, {"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + number});
+  const QString desktopBus = StartIdleInhibitPortal();
+  ASSERT_FALSE(desktopBus.isEmpty());
+  StartRecordingChild(mp4, {"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + number, desktopBus});
   QThread::msleep(3'000);
   display.terminate();
   ASSERT_TRUE(display.waitForFinished(10'000));
@@ -262,6 +297,7 @@ TEST_F(ProgramEndedFromOutside, ALostDisplayFinishesTheRecordingAndSavesTheSetti
   std::printf("[ lost display ] exit status %d, code %d\n", int(child_.exitStatus()), child_.exitCode());
 
   ExpectFinishedRecordingOfThreeSecondsAndSavedSettings(Recording(mp4));
+  ExpectEveryInhibitionReleased();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, OrderlySignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
