@@ -10,23 +10,24 @@ extern "C" {
 
 #include <optional>
 
+// Not in the anonymous namespace: PictureConverter::Path, which has linkage, holds two.
+struct PictureShape {
+  AVPixelFormat format = AV_PIX_FMT_NONE;
+  int width = 0;
+  int height = 0;
+  bool operator==(const PictureShape&) const = default;
+};
+
 namespace {
 
 constexpr AVPixelFormat Planar = AV_PIX_FMT_YUV420P;
 
-struct Shape {
-  AVPixelFormat format = AV_PIX_FMT_NONE;
-  int width = 0;
-  int height = 0;
-  bool operator==(const Shape&) const = default;
-};
-
-Shape ShapeOf(const AVFrame* frame) {
+PictureShape ShapeOf(const AVFrame* frame) {
   return {static_cast<AVPixelFormat>(frame->format), frame->width, frame->height};
 }
 
 
-SwsContext* Swscale(Shape from, Shape to) {
+SwsContext* Swscale(PictureShape from, PictureShape to) {
   return sws_getContext(from.width, from.height, from.format, to.width, to.height, to.format, SWS_BICUBIC,
                         nullptr, nullptr, nullptr);
 }
@@ -99,18 +100,18 @@ class PictureConverter::SameSize {
 // What one pair of shapes needs: a direct change of format when the sizes agree; otherwise the
 // source in planar YUV 4:2:0, resized there, then brought to the target's format.
 struct PictureConverter::Path {
-  Shape from, to;
+  PictureShape from, to;
   std::optional<SameSize> direct, toPlanar, fromPlanar;
   SwsContext* resize = nullptr;
   AVFrame* sourcePlanar = nullptr;
   AVFrame* targetPlanar = nullptr;
 
-  Path(Shape source, Shape target) : from(source), to(target) {
+  Path(PictureShape source, PictureShape target) : from(source), to(target) {
     if (from.width == to.width && from.height == to.height) {
       direct.emplace(from.format, to.format, to.width, to.height);
       return;
     }
-    const Shape small{Planar, from.width, from.height}, big{Planar, to.width, to.height};
+    const PictureShape small{Planar, from.width, from.height}, big{Planar, to.width, to.height};
     if (from.format != Planar) {
       toPlanar.emplace(from.format, Planar, from.width, from.height);
       sourcePlanar = AllocatePicture(small.format, small.width, small.height);
@@ -150,7 +151,7 @@ PictureConverter::PictureConverter() = default;
 PictureConverter::~PictureConverter() = default;
 
 bool PictureConverter::Convert(const AVFrame* source, AVFrame* target) {
-  const Shape from = ShapeOf(source), to = ShapeOf(target);
+  const PictureShape from = ShapeOf(source), to = ShapeOf(target);
   if (!path_ || path_->from != from || path_->to != to) {
     path_ = std::make_unique<Path>(from, to);
     if (!path_->Valid()) {

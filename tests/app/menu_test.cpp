@@ -46,7 +46,6 @@ class PictureChoiceTest : public WindowTest {
   std::vector<std::optional<QString>> answers_;
 };
 
-}  // namespace
 
 TEST_F(WindowTest, PhotoFrameSwitchIsWrittenOnEveryToggle) {
   TF_main& window = StartWindow();
@@ -245,3 +244,5 @@ TEST_F(WindowTest, PictureDialogOffersThePictureTypes) {
   });
   EXPECT_EQ(ChoosePictureFile(&window), std::nullopt);
 }
+
+}  // namespace

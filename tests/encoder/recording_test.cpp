@@ -220,7 +220,9 @@ TEST_P(HookCover, KeptAsTheHookLeftItUntilItStopsCovering) {
 
   EXPECT_EQ(keptFrames, kLastCovered + 1);
   EXPECT_EQ(keptWrong, 0);
-  if (GetParam() == CoverEnd::Refresh) EXPECT_LT(whiteAfterRefresh, all / 2);
+  if (GetParam() == CoverEnd::Refresh) {
+    EXPECT_LT(whiteAfterRefresh, all / 2);
+  }
   const QImage covered = DecodedPicture(file, kLastCovered);
   const QImage uncovered = DecodedPicture(file, kLastCovered + 1);
   ASSERT_FALSE(covered.isNull() || uncovered.isNull());

@@ -53,7 +53,9 @@ TEST(Resources, TwoHundredPreviewSessionsLeaveNothingBehind) {
 
   EXPECT_EQ(CountEntries("/proc/self/fd"), files);
   EXPECT_EQ(CountEntries("/proc/self/task"), threads);
-  if (!kSanitized) EXPECT_LT(ResidentKilobytes() - memory, 20 * 1024) << "kB grown";
+  if (!kSanitized) {
+    EXPECT_LT(ResidentKilobytes() - memory, 20 * 1024) << "kB grown";
+  }
 }
 
 }  // namespace
