@@ -23,7 +23,7 @@ int64_t MonotonicMicros() {
   return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-bool IsPlanar(uint32_t pixelFormat) {
+bool IsPlanarNodeFormat(uint32_t pixelFormat) {
   return pixelFormat == V4L2_PIX_FMT_YUV420 || pixelFormat == V4L2_PIX_FMT_YVU420 ||
          pixelFormat == V4L2_PIX_FMT_NV12 || pixelFormat == V4L2_PIX_FMT_NV21;
 }
@@ -55,7 +55,7 @@ void DescribeLayout(v4l2_pix_format& pix, uint32_t rowPadding) {
   }
   pix.bytesperline = pix.width * bytes + rowPadding;
   pix.sizeimage = pix.bytesperline * pix.height;
-  if (IsPlanar(pix.pixelformat)) pix.sizeimage += pix.bytesperline * ((pix.height + 1) / 2);
+  if (IsPlanarNodeFormat(pix.pixelformat)) pix.sizeimage += pix.bytesperline * ((pix.height + 1) / 2);
 }
 
 // A picture that moves: a luma ramp across the frame that shifts with the frame number.
@@ -82,7 +82,7 @@ void FillRaw(const v4l2_pix_format& pix, uint32_t frame, uint8_t* data) {
       }
     }
   }
-  if (IsPlanar(pix.pixelformat)) {
+  if (IsPlanarNodeFormat(pix.pixelformat)) {
     uint8_t* chroma = data + static_cast<size_t>(pix.bytesperline) * pix.height;
     const uint32_t rows = (pix.height + 1) / 2;
     const bool interleaved = pix.pixelformat == V4L2_PIX_FMT_NV12 || pix.pixelformat == V4L2_PIX_FMT_NV21;
