@@ -12,14 +12,14 @@
 #include <mutex>
 #include <set>
 
-namespace {
-
-QString LockFilePath(const QString& name) {
+QString SingleInstanceFilePath(const QString& name, const QString& suffix) {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
-    return QDir(runtime).filePath(name + ".lock");
-  return QStringLiteral("/tmp/%1-%2.lock").arg(name).arg(getuid());
+    return QDir(runtime).filePath(name + suffix);
+  return QStringLiteral("/tmp/%1-%2%3").arg(name).arg(getuid()).arg(suffix);
 }
+
+namespace {
 
 enum class LockResult { Held, HeldElsewhere, Unavailable };
 
@@ -44,7 +44,7 @@ bool AcquireSingleInstanceLock(const QString& name) {
   static std::set<QString> held;
   const std::lock_guard lock(mutex);
   if (held.count(name)) return true;
-  switch (TakeLock(LockFilePath(name))) {
+  switch (TakeLock(SingleInstanceFilePath(name, QStringLiteral(".lock")))) {
     case LockResult::Held:
       held.insert(name);
       return true;

@@ -9,3 +9,7 @@
 // for the rest of its life (asking again is harmless), and also when no lock file can be made at
 // all, so that a broken runtime folder never keeps the program from starting.
 bool AcquireSingleInstanceLock(const QString& name);
+
+// A file of the running copy's: "<name><suffix>" in $XDG_RUNTIME_DIR, or
+// /tmp/<name>-<uid><suffix> when that is not usable.
+QString SingleInstanceFilePath(const QString& name, const QString& suffix);
