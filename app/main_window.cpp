@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFontDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -410,6 +411,12 @@ void TF_main::showEvent(QShowEvent* event) {
 }
 
 void TF_main::PlaceOverWorkArea() {
+  // A Wayland compositor places windows itself: a move is ignored and pos() does not tell where
+  // the window is. Maximised, the window fills the work area wherever the compositor puts it.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    setWindowState(windowState() | Qt::WindowMaximized);
+    return;
+  }
   QScreen* screen = this->screen();
   if (!screen) return;
   const QRect workArea = screen->availableGeometry();

@@ -35,17 +35,21 @@ int main(int argc, char** argv) {
     ExitSignals exitSignals([&window] { window.CloseWithoutDisplay(); });
     QTimer watcher;
     QString lastStatus;
-    bool started = false;
+    bool connected = false;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
       if (window.StatusText() != lastStatus) {
         lastStatus = window.StatusText();
         std::printf("status: %s\n", qPrintable(lastStatus));
       }
-      if (record && !started && window.B_avi_start->isEnabled()) {
-        started = true;
-        window.B_avi_start->click();
-        window.E_bmp->setText(QDir::homePath() + QStringLiteral("/typed by the user/"));
-        std::printf("recording\n");
+      if (!connected && window.B_avi_start->isEnabled()) {
+        connected = true;
+        // How the start-up placed the window, for the platforms where the program cannot move it.
+        std::printf("connected in a %s window\n", window.isMaximized() ? "maximised" : "placed");
+        if (record) {
+          window.B_avi_start->click();
+          window.E_bmp->setText(QDir::homePath() + QStringLiteral("/typed by the user/"));
+          std::printf("recording\n");
+        }
       }
       std::fflush(stdout);
     });

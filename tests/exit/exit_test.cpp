@@ -300,6 +300,43 @@ TEST_F(ProgramEndedFromOutside, ALostDisplayFinishesTheRecordingAndSavesTheSetti
   ExpectEveryInhibitionReleased();
 }
 
+// The program on Qt's Wayland platform under a headless compositor: the compositor places the
+// window, which fills the work area maximised; it records, ends orderly, and starts again.
+TEST_F(ProgramEndedFromOutside, OnWaylandItRecordsEndsAndStartsAgain) {
+  QTemporaryDir runtime;  // a private runtime folder (mode 0700), as the compositor wants
+  ASSERT_TRUE(runtime.isValid());
+  QProcess compositor;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_RUNTIME_DIR", runtime.path());
+  compositor.setProcessEnvironment(environment);
+  compositor.start("weston", {"--backend=headless-backend.so", "--use-pixman", "--width=1280", "--height=720",
+                              "--socket=vexlo-test", "--idle-time=0", "--no-config"});
+  if (!compositor.waitForStarted(10'000)) GTEST_SKIP() << "no weston";
+  for (int i = 0; i < 100 && !QFile::exists(runtime.filePath("vexlo-test")); ++i) QThread::msleep(50);
+  ASSERT_TRUE(QFile::exists(runtime.filePath("vexlo-test"))) << compositor.readAllStandardError().toStdString();
+  const QStringList wayland{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=vexlo-test", "XDG_RUNTIME_DIR=" + runtime.path()};
+
+  const Container mp4{"mp4", 0};
+  ChooseRecording(mp4);
+  StartChild("record", wayland);
+  EXPECT_EQ(WaitForLine("connected", 60'000), "connected in a maximised window");
+  ASSERT_FALSE(WaitForLine("recording", 10'000).isEmpty())
+      << seen_.join(" | ").toStdString() << child_.readAllStandardError().toStdString();
+  QThread::msleep(3'000);
+  Signal(SIGTERM);
+  ASSERT_TRUE(child_.waitForFinished(30'000));
+  EXPECT_EQ(child_.exitCode(), 0) << child_.readAllStandardError().toStdString();
+  ExpectFinishedRecordingOfThreeSecondsAndSavedSettings(Recording(mp4));
+
+  seen_.clear();
+  StartChild("preview", wayland);
+  EXPECT_EQ(WaitForLine("connected", 60'000), "connected in a maximised window") << seen_.join(" | ").toStdString();
+  Signal(SIGTERM);
+  EXPECT_TRUE(child_.waitForFinished(30'000));
+  compositor.terminate();
+  compositor.waitForFinished(10'000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, OrderlySignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
                          [](const auto& info) {
                            return std::string(info.param == SIGTERM  ? "SIGTERM"

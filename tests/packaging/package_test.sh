@@ -41,6 +41,7 @@ files)
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed"
   done
   [[ $depends != *vexlo* ]] || fail "the package depends on its own libraries"
+  [[ $(dpkg-deb -f "$deb" Recommends) == *qt6-wayland* ]] || fail "Recommends lacks qt6-wayland"
 
   share=$root/usr/share
   desktop-file-validate "$share/applications/org.vexlo.Vexlo.desktop" || fail "desktop entry"
