@@ -12,6 +12,9 @@
 #include "util/file_helpers.h"
 
 #include <QCoreApplication>
+#include <QFile>
+
+#include <climits>
 
 #include <algorithm>
 #include <thread>
@@ -102,19 +105,22 @@ void CaptureSession::CloseDevice() {
 void CaptureSession::StartRecording() {
   RunOperation({SessionButtonState::Previewing}, [this] {
     unfinished_.WaitUntilDone();
+    // A path that cannot take a recording is refused while the preview runs on.
+    const std::optional<QString> file = ChooseRecordingFile(view_.SessionControls());
+    if (!file) return SessionButtonState::Previewing;
     hookState_.Recording = true;
     // Until the session is up the hook counts from here, not from an earlier recording.
     hookState_.RecordStartTick = MillisecondTick();
     CloseSession();
-    recordingStarted_ = ConnectSession();
+    recordingStarted_ = ConnectSession(*file);
     if (recordingStarted_) {
       view_.SetStatusText(QStringLiteral("正在录像,请稍等......"));
       hookState_.RecordStartTick = MillisecondTick();
-    } else {
-      // Nothing records; "停止录像" stays the way back to a preview.
-      hookState_.Recording = false;
+      return SessionButtonState::Recording;
     }
-    return SessionButtonState::Recording;
+    // The reason has been shown; the user is back at a live preview.
+    hookState_.Recording = false;
+    return ConnectSession() ? SessionButtonState::Previewing : SessionButtonState::Idle;
   });
 }
 
@@ -126,7 +132,7 @@ void CaptureSession::StopRecording() {
     const bool recorded = std::exchange(recordingStarted_, false);
     CloseSession();
     // The preview keeps showing how long the recording was, until the device is closed.
-    if (recorded) recordingEndText_ = QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds);
+    if (recorded) recordingEndText_ = RecordingEndText(seconds);
     ConnectSession();
     if (recorded) view_.SetStatusText(recordingEndText_);
     RestoreSessionSoundSource(savedSoundLevels_);
@@ -154,7 +160,7 @@ void CaptureSession::EndAfterTaskEndedByItself(int session, const QString& reaso
     recordingStarted_ = false;
     const uint32_t seconds = ElapsedSeconds(MillisecondTick(), hookState_.RecordStartTick);
     CloseSession();
-    recordingEndText_ = QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds);
+    recordingEndText_ = RecordingEndText(seconds);
     view_.SetStatusText(recordingEndText_);
     RestoreSessionSoundSource(savedSoundLevels_);
     ShowMessage(QStringLiteral("录像意外中止,已录制的部分已保存\r\n") + recordingFile_ + detail);
@@ -173,7 +179,15 @@ void CaptureSession::FinishWithoutDisplay() {
   journal_.FinishAll();
 }
 
-void CaptureSession::RequestStillPicture() { hookState_.SnapshotRequested = true; }
+void CaptureSession::RequestStillPicture() {
+  // An empty picture path would save into the program's working folder, where nobody looks.
+  const QString folder = view_.HookControls().StillFolder;
+  if (NormalizedPath(folder).isEmpty()) {
+    ShowMessage(QStringLiteral("路径不能被创建\r\n") + folder);
+    return;
+  }
+  hookState_.SnapshotRequested = true;
+}
 
 void CaptureSession::CloseSession() {
   encoder_.StopTasks(true);
@@ -187,7 +201,12 @@ void CaptureSession::CloseSession() {
   AllowScreenSaver(true);
 }
 
-bool CaptureSession::ConnectSession() {
+// The length of the recording and the file it went to, which may not be the one typed.
+QString CaptureSession::RecordingEndText(uint32_t seconds) const {
+  return QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds) + QStringLiteral(",保存为 ") + recordingFile_;
+}
+
+bool CaptureSession::ConnectSession(const QString& recordingFile) {
   hookState_.FrameCount = 0;
   hookState_.PictureCount = 0;
   const SessionSettings settings = view_.SessionControls();
@@ -202,15 +221,13 @@ bool CaptureSession::ConnectSession() {
   ++sessionNumber_;
   mailbox_.DropPendingUpdates();
 
-  const bool recording = hookState_.Recording;
-  const QString outputFileName = recording ? RecordingFileName(settings) : QString();
-  if (recording && !PrepareOutputFile(outputFileName)) return false;
-  if (recording) journal_.Begin(outputFileName);
-  recordingFile_ = outputFileName;
+  const bool recording = !recordingFile.isEmpty();
+  if (recording) journal_.Begin(recordingFile);
+  recordingFile_ = recordingFile;
   QCoreApplication::processEvents();
   if (recording) SelectSessionSoundSource(settings.SoundChoice, savedSoundLevels_);
 
-  const int task = StartEncoderTask(settings, recording);
+  const int task = StartEncoderTask(settings, recordingFile);
   if (task < 0) return false;
   QString pictureFailure;
   try {
@@ -231,26 +248,30 @@ bool CaptureSession::ConnectSession() {
   return true;
 }
 
-bool CaptureSession::PrepareOutputFile(const QString& fileName) {
-  const QString folder = GetFileFolder(fileName);
+std::optional<QString> CaptureSession::ChooseRecordingFile(const SessionSettings& settings) {
+  const QString wanted = RecordingFileName(settings);
+  const QString folder = GetFileFolder(wanted);
+  // A path that names only a folder would give a hidden file called ".mp4" in it.
+  if (!NormalizedPath(settings.RecordingFileBase).isEmpty() && GetFileBaseName(wanted, false).isEmpty()) {
+    ShowMessage(QStringLiteral("请在录像路径后面写上文件名"));
+    return std::nullopt;
+  }
   if (!CheckFolderExists(folder, true)) {
     ShowMessage(QStringLiteral("路径不能被创建\r\n") + folder);
-    return false;
+    return std::nullopt;
   }
-  if (CheckFileExists(fileName, true)) {
-    DeleteFileRetry(fileName, false, 1);
-    QCoreApplication::processEvents();
+  const QString file = FreeFileName(wanted);
+  if (QFile::encodeName(GetFileBaseName(file, true)).size() > NAME_MAX) {
+    ShowMessage(QStringLiteral("录像文件名太长,请改短一些\r\n") + file);
+    return std::nullopt;
   }
-  if (CheckFileExists(fileName, true)) {
-    ShowMessage(QStringLiteral("输出文件已存在,不能被覆盖\r\n") + fileName);
-    return false;
-  }
-  return true;
+  return file;
 }
 
 // Sets up the encoder's task: video input, sound input and output. The task's index, or -1
 // after the reason was shown.
-int CaptureSession::StartEncoderTask(const SessionSettings& session, bool recording) {
+int CaptureSession::StartEncoderTask(const SessionSettings& session, const QString& recordingFile) {
+  const bool recording = !recordingFile.isEmpty();
   encoder_.ClearTasks();
   const std::string delay = std::to_string(session.FrameDelay);
 
@@ -291,7 +312,7 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, bool record
   outputOptions.VideoInputHook = false;
   outputOptions.VideoOutputHook = true;
   outputOptions.VideoHookBitsPixel = session.HighQuality ? 32 : 24;
-  const std::string output = recording ? RecordingFileName(session).toStdString() : foa_.IdentityText();
+  const std::string output = recording ? recordingFile.toStdString() : foa_.IdentityText();
   if (encoder_.SetOutput(task, output, outputOptions) < 0) {
     encoder_.RemoveTask(task);
     ShowMessage(QStringLiteral("设置输出文件失败!\r\n") + QString::fromStdString(encoder_.LastErrorText()),
@@ -341,7 +362,9 @@ void CaptureSession::ClearPictures() {
 
 void CaptureSession::HookControlsChanged() { PublishHookSnapshot(); }
 
-void CaptureSession::PictureNumberTyped(const QString& number) { pictureNumber_.Set(number); }
+bool CaptureSession::PictureNumberTyped(const QString& number) { return pictureNumber_.Set(number); }
+
+QString CaptureSession::PictureNumber() const { return pictureNumber_.Text(); }
 
 void CaptureSession::PublishHookSnapshot() {
   HookSnapshot snapshot = view_.HookControls();

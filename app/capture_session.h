@@ -51,8 +51,11 @@ class CaptureSession : public QObject {
 
   // A control the hook reads has changed.
   void HookControlsChanged();
-  // The user typed the next still picture's number.
-  void PictureNumberTyped(const QString& number);
+  // The user typed the next still picture's number; false (and the number stays) when the text
+  // is not a number.
+  bool PictureNumberTyped(const QString& number);
+  // The number the next still picture gets, or the first free one after it.
+  QString PictureNumber() const;
 
   // The pictures change through these, so that the hook gets them at once. Each raises for a
   // picture that cannot be decoded and then changes nothing.
@@ -76,12 +79,15 @@ class CaptureSession : public QObject {
   void RunOperation(std::initializer_list<SessionButtonState> from,
                     const std::function<SessionButtonState()>& operation);
   void EndAfterTaskEndedByItself(int session, const QString& reason);
-  // False when no session was started (the reason has been shown).
-  bool ConnectSession();
+  // A recording session into `recordingFile`, or a preview when it is empty. False when no
+  // session was started (the reason has been shown).
+  bool ConnectSession(const QString& recordingFile = QString());
   void CloseSession();
-  // The recording file's folder exists and no old file is in the way; false after telling why.
-  bool PrepareOutputFile(const QString& fileName);
-  int StartEncoderTask(const SessionSettings& session, bool recording);
+  // The file a recording goes to: the path typed, numbered past any file already there, its folder
+  // made. Nothing after telling the user why the path cannot take a recording.
+  std::optional<QString> ChooseRecordingFile(const SessionSettings& settings);
+  QString RecordingEndText(uint32_t seconds) const;
+  int StartEncoderTask(const SessionSettings& session, const QString& recordingFile);
   // Empty, or the text that tells why the picture watermark is left out.
   QString LoadSessionPictures(const SessionSettings& settings);
   void PublishHookSnapshot();

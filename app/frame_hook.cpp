@@ -6,6 +6,8 @@
 #include "util/overlay.h"
 #include "util/pictures.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -118,9 +120,13 @@ QImage FrameHook::PreviewCopy(const QImage& frame, const HookSnapshot& snapshot)
 }
 
 void FrameHook::SaveStillPicture(const QImage& frame, bool pictureBlended, const HookSnapshot& snapshot) {
-  const QString number = pictureNumber_.TakeForPicture();
+  const auto fileFor = [&](const QString& number) {
+    return StillPictureFileName(snapshot.StillFolder, number, snapshot.StillType);
+  };
+  const QString number =
+      pictureNumber_.TakeForPicture([&](const QString& candidate) { return QFileInfo::exists(fileFor(candidate)); });
   window_.PostPictureNumber(number);
-  const QString fileName = StillPictureFileName(snapshot.StillFolder, number, snapshot.StillType);
+  const QString fileName = fileFor(number);
   CheckFolderExists(GetFileFolder(fileName), true);
   const QString extension = GetFileExt(fileName, true);
   // Both writers write beside the target and rename over it, so a failed write (a full disk)

@@ -4,6 +4,7 @@
 #include "app/button_edit.h"
 #include "app/capture_session.h"
 #include "app/control_values.h"
+#include "app/frame_hook_still.h"
 #include "app/help_texts.h"
 #include "app/message_box.h"
 #include "app/picture_chooser.h"
@@ -157,8 +158,9 @@ QWidget* TF_main::BuildTopBar() {
   E_bmp->setMaxLength(100);
   E_bmp->setMinimumWidth(80);
   e_index = Named(new QLineEdit(QStringLiteral("001"), Panel2), "e_index");
-  e_index->setMaxLength(3);
-  e_index->setFixedWidth(40);
+  // Numbers grow past 999, and a number box that cut them would hide the next picture's name.
+  e_index->setMaxLength(9);
+  e_index->setFixedWidth(64);
   Label9 = Caption(QStringLiteral("."), "Label9", Panel2);
   cb_bmp = Named(new QComboBox(Panel2), "cb_bmp");
   cb_bmp->addItems({QStringLiteral("jpg"), QStringLiteral("bmp")});
@@ -351,6 +353,16 @@ void TF_main::ConnectHookInputs() {
   connect(this, &TF_main::HookInputsChanged, session_.get(), &CaptureSession::HookControlsChanged);
   // Only the user's typing sets the number; the hook's own updates come back as setText.
   connect(e_index, &QLineEdit::textEdited, session_.get(), &CaptureSession::PictureNumberTyped);
+  connect(e_index, &QLineEdit::editingFinished, this, &TF_main::AcceptPictureNumber);
+}
+
+// A picture number that is not a number is refused, and the box shows the last valid one again.
+bool TF_main::AcceptPictureNumber() {
+  if (PictureNumberText(e_index->text())) return true;
+  const QString refused = e_index->text();
+  e_index->setText(session_->PictureNumber());
+  ShowMessageBox(this, QStringLiteral("图片编号只能是数字\r\n") + refused);
+  return false;
 }
 
 SessionSettings TF_main::SessionControls() const { return ReadSessionSettings(*this); }
@@ -428,6 +440,8 @@ void TF_main::StartUp() {
   PlaceOverWorkArea();
   PageControl1->setCurrentIndex(0);
   RestoreFormPlacement(this, SettingsFilePath(), false, false, kPlacementSkipTag);
+  // A stored number that is not one gives way to the first.
+  if (!PictureNumberText(e_index->text())) e_index->setText(QStringLiteral("001"));
   if (CountVideoInputDevices() > 0) {
     N29->setChecked(ReadIniBool(SettingsFilePath(), QStringLiteral("F_main"), QStringLiteral("N29"), N29->isChecked()));
     QImage builtIn;
@@ -553,4 +567,6 @@ void TF_main::B_avi_startClick() { session_->StartRecording(); }
 
 void TF_main::b_avi_stopClick() { session_->StopRecording(); }
 
-void TF_main::B_bmpClick() { session_->RequestStillPicture(); }
+void TF_main::B_bmpClick() {
+  if (AcceptPictureNumber()) session_->RequestStillPicture();
+}

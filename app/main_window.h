@@ -169,6 +169,7 @@ class TF_main : public QMainWindow, public SessionView {
                              TButtonEdit*& edit);
   QLabel* BuildStatusBar();
   void ConnectHookInputs();
+  bool AcceptPictureNumber();
   void StartUp();
   void LoadRememberedPhotoFrame();
   void PlaceOverWorkArea();

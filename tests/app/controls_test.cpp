@@ -121,7 +121,8 @@ TEST_F(WindowTest, DesignValuesLimitsAndButtonStates) {
     EXPECT_EQ(s.spin->value(), s.value);
   }
   EXPECT_EQ(window.E_bmp->maxLength(), 100);
-  EXPECT_EQ(window.e_index->maxLength(), 3);
+  EXPECT_EQ(window.e_index->maxLength(), 9);  // numbers grow past 999
+  EXPECT_GE(window.e_index->width(), window.e_index->fontMetrics().horizontalAdvance("00000"));
   EXPECT_EQ(window.cb_bmp->currentText(), "jpg");
   EXPECT_EQ(window.cb_bmp->count(), 2);
   EXPECT_EQ(window.cb_file->count(), 4);

@@ -124,6 +124,19 @@ TEST_F(WindowTest, KeptValuesSurviveARestartAndStoredBoundsAreNotApplied) {
   EXPECT_EQ(second.frameGeometry(), WorkArea(second));
 }
 
+// A stored picture number that is not a number would name every still alike; it gives way to
+// the first number.
+TEST_F(WindowTest, AStoredPictureNumberThatIsNotANumberGivesWayToTheFirst) {
+  for (const char* stored : {"abc", "-5"}) {
+    SCOPED_TRACE(stored);
+    QSettings(SettingsPath(), QSettings::IniFormat).setValue("F_main/e_index", stored);
+    TF_main& window = StartWindow();
+    EXPECT_EQ(window.e_index->text(), "001");
+    EXPECT_EQ(window.Session().PictureNumber(), "001");
+    window.close();
+  }
+}
+
 TEST_F(WindowTest, CameraNodesThatCannotBeOpenedAreNamedWithTheReason) {
   DeviceCatalog catalog;
   catalog.UnopenableVideo = {{"/dev/video0", EACCES}, {"/dev/video2", EBUSY}};

@@ -282,7 +282,7 @@ TEST_F(LostDevices, ARecordingThatLosesADeviceEndsWithAMessageAndAPlayablePart) 
     RunEventsFor(1'500);
     lost == Lost::Camera ? UnplugCamera() : UnplugMicrophone();
     ASSERT_TRUE(WaitFor([this] { return !messages_.isEmpty(); }, 30'000)) << "the lost device was never reported";
-    EXPECT_TRUE(messages_.first().startsWith(QStringLiteral("录像意外中止,已录制的部分已保存\r\n") + RecordingFile()))
+    EXPECT_TRUE(messages_.first().startsWith(QStringLiteral("录像意外中止,已录制的部分已保存\r\n") + SavedRecordingFile()))
         << messages_.first().toStdString();
     EXPECT_FALSE(window_->Session().HookState().Recording);
     EXPECT_FALSE(window_->b_avi_stop->isEnabled());
@@ -290,10 +290,10 @@ TEST_F(LostDevices, ARecordingThatLosesADeviceEndsWithAMessageAndAPlayablePart) 
 
     double duration = 0;
     long long videoFrames = 0;
-    for (const ProbedStream& stream : Probe(RecordingFile(), &duration))
+    for (const ProbedStream& stream : Probe(SavedRecordingFile(), &duration))
       if (stream.type == "video") videoFrames = stream.frames;
     EXPECT_GT(videoFrames, 10);
-    EXPECT_EQ(DecodeErrors(RecordingFile()), QString());
+    EXPECT_EQ(DecodeErrors(SavedRecordingFile()), QString());
     if (lost == Lost::Microphone) {
       // Without the microphone the preview cannot come back with sound; without sound it can.
       ExpectIdle(*window_);

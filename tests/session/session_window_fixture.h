@@ -104,12 +104,12 @@ inline OrangeCount CountOrange(const QImage& picture, const QRect& region) {
   return count;
 }
 
-// Sets the "can never be removed" flag of a file while it lives, where the file system and the
-// user's rights allow it (root on ext4 and the like).
-class UndeletableFile {
+// Sets the "immutable" flag of a file or folder while it lives (a folder then takes no new file,
+// even from root), where the file system and the user's rights allow it (root on ext4 and the like).
+class ImmutableEntry {
  public:
-  explicit UndeletableFile(const QString& path) : path_(path) { applied_ = SetImmutable(true); }
-  ~UndeletableFile() {
+  explicit ImmutableEntry(const QString& path) : path_(path) { applied_ = SetImmutable(true); }
+  ~ImmutableEntry() {
     if (applied_) SetImmutable(false);
   }
   bool applied() const { return applied_; }
@@ -177,6 +177,13 @@ class SessionEndToEnd : public ::testing::Test {
   }
 
   QString RecordingFile() const { return window_->E_avi->text() + "." + window_->cb_file->currentText(); }
+
+  // The file the last recording went to, as the status bar names it after the stop.
+  QString SavedRecordingFile() const {
+    const QString marker = QStringLiteral(",保存为 ");
+    const QString status = window_->StatusText();
+    return status.contains(marker) ? status.mid(status.indexOf(marker) + marker.size()) : QString();
+  }
 
   void PutOldFileAtRecordingPath(const QByteArray& content) {
     QDir().mkpath(home_->path() + "/QoRecord");
