@@ -21,8 +21,10 @@
 
 #include <optional>
 
-// Position codes 0..8 are 3 * column + row (column 0 left, 1 centre, 2 right; row 0 top,
-// 1 middle, 2 bottom); any code not listed here, negative ones included, means left, top.
+// Position codes 0..8 are 3 * row + column (row 0 top, 1 middle, 2 bottom; column 0 left,
+// 1 centre, 2 right), the order of the labels "左上", "中上", "右上", "左中", ... "右下" that the
+// window's position groups show row by row; any code not listed here, negative ones included,
+// means left, top.
 constexpr int OverlayPositionRandom = 9;     // somewhere fully inside the frame, new for every call
 constexpr int OverlayPositionExplicit = 10;  // at the x, y arguments
 constexpr int OverlayPositionNone = 11;      // nothing is drawn

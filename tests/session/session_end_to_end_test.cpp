@@ -4,6 +4,7 @@
 
 #include "app/preview_image.h"
 #include "tests/modal_dialogs.h"
+#include "tests/position_labels.h"
 
 #include <QColorDialog>
 #include <QFontDialog>
@@ -89,12 +90,13 @@ TEST_F(SessionEndToEnd, RecordingDecodesWithSoundPhotoFrameAndTextWatermark) {
   EXPECT_LT(orange.outside, orange.inside / 10);
 }
 
-TEST_F(SessionEndToEnd, TextWatermarkLandsInTheChosenCornerOfStillsAndRecordings) {
+// "左下" and "右上", which once drew at each other's place.
+TEST_F(SessionEndToEnd, TextWatermarkLandsInTheNamedCornerOfStillsAndRecordings) {
   struct Corner {
     int position;  // of "文字水印位置"
     QRect quarter;
   };
-  const Corner corners[] = {{0, QRect(0, 0, 320, 240)}, {8, QRect(320, 240, 320, 240)}};
+  const Corner corners[] = {{6, QRect(0, 240, 320, 240)}, {2, QRect(320, 0, 320, 240)}};
   SetOrangeTextWatermark(4);
   StartPreview();
   int picture = 1;
@@ -125,6 +127,52 @@ TEST_F(SessionEndToEnd, TextWatermarkLandsInTheChosenCornerOfStillsAndRecordings
     const OrangeCount inRecording = CountOrange(frame, corner.quarter);
     EXPECT_GT(inRecording.inside, 300) << "text watermark missing from the recording's corner";
     EXPECT_LT(inRecording.outside, inRecording.inside / 10);
+  }
+}
+
+// Each of the nine labels of "图片水印位置" and "文字水印位置" puts its watermark in the third of
+// the frame it names, in the still of the next frame.
+TEST_F(SessionEndToEnd, EachPositionLabelDrawsTheWatermarkInTheCellItNames) {
+  QImage mark(90, 60, QImage::Format_RGB32);
+  mark.fill(kWatermarkOrange);
+  const QString markFile = home_->filePath("mark.png");
+  ASSERT_TRUE(mark.save(markFile));
+  window_->N29->setChecked(false);  // no photo frame over the corners
+  StartPreview();
+  int picture = 1;
+  for (const bool text : {true, false}) {
+    SCOPED_TRACE(text ? "text" : "picture");
+    TRadioGroup* group = text ? window_->rg3 : window_->rg1;
+    if (text) {
+      SetOrangeTextWatermark(4);
+      QFont font = window_->RzButtonEdit2->font();
+      font.setPixelSize(40);
+      window_->RzButtonEdit2->setFont(font);
+      window_->RzButtonEdit2->setText("MM");
+    } else {
+      window_->chk2->setChecked(false);
+      window_->RzButtonEdit1->setText(markFile);
+      window_->Session().LoadWatermark(markFile);
+      window_->chk1->setChecked(true);
+    }
+    for (int index = 0; index < 9; ++index) {
+      const QString label = group->item(index)->text();
+      SCOPED_TRACE(label.toStdString());
+      group->setItemIndex(index);
+      const std::atomic<int32_t>& frameCount = window_->Session().HookState().FrameCount;
+      const int32_t seen = frameCount;
+      ASSERT_TRUE(WaitFor([&] { return frameCount >= seen + 2; }, 10'000));
+      window_->B_bmp->click();
+      const QString next = QStringLiteral("%1").arg(picture + 1, 3, 10, QLatin1Char('0'));
+      ASSERT_TRUE(WaitFor([&] { return window_->e_index->text() == next; }, 10'000));
+      const QImage still(home_->path() + QStringLiteral("/QoImage/%1.jpg").arg(picture, 3, 10, QLatin1Char('0')));
+      ++picture;
+      ASSERT_EQ(still.size(), QSize(640, 480));
+      const QPoint cell = CellNamedBy(label);
+      const OrangeCount orange = CountOrange(still, QRect(cell.x() * 640 / 3, cell.y() * 160, 640 / 3, 160));
+      EXPECT_GT(orange.inside, 100) << "not in its cell";
+      EXPECT_LT(orange.outside, orange.inside / 10) << "outside its cell";
+    }
   }
 }
 
