@@ -4,6 +4,7 @@
 #include "app/capture_session_sound.h"
 #include "app/control_values.h"
 #include "app/option_texts.h"
+#include "app/session_messages.h"
 #include "audio/recording_source.h"
 #include "deploy/ffmpegdll.h"
 #include "devices/device_listing.h"
@@ -19,6 +20,21 @@
 #include <algorithm>
 #include <thread>
 #include <utility>
+
+namespace {
+
+// "Vexlo Test Camera" of "video=Vexlo Test Camera".
+QString DeviceName(const QString& input) { return input.mid(input.indexOf(QLatin1Char('=')) + 1); }
+
+// The name of a wave-in device by number; empty for the default one (-1).
+QString SoundDeviceName(int device) {
+  if (device < 0) return QString();
+  QStringList names;
+  ListDeviceNames(names, AudioInputDeviceCategory, false);
+  return names.value(device);
+}
+
+}  // namespace
 
 QString GetVideoDeviceName(int index) {
   if (index < 0) return QString();
@@ -42,8 +58,10 @@ CaptureSession::CaptureSession(SessionView& view)
                 [this](const QString& text) { ShowMessage(text); }}),
       hook_(hookState_, snapshots_, pictureNumber_, mailbox_) {
   encoder_.OnVideoOutputHook = [this](TFFEncoder*, PHookInfo info) { hook_.ProcessFrame(*info); };
-  encoder_.OnTaskEnded = [this](TFFEncoder*, int, const std::string& reason) {
-    emit TaskEndedByItself(sessionNumber_.load(), QString::fromStdString(reason));
+  encoder_.OnTaskEnded = [this](TFFEncoder*, int, const TTaskEnd& end) {
+    // The engine's own words are for the log; the user is told in words of the session's own.
+    if (!end.Reason.empty()) qWarning("%s", end.Reason.c_str());
+    emit TaskEndedByItself({sessionNumber_.load(), end.LostInput, end.WriteErrno});
   };
   connect(this, &CaptureSession::TaskEndedByItself, this, &CaptureSession::EndAfterTaskEndedByItself,
           Qt::QueuedConnection);
@@ -66,6 +84,11 @@ void CaptureSession::ReportErrors(const std::function<void()>& handler) {
   }
 }
 
+void CaptureSession::ShowEngineFailure(const QString& text) {
+  qWarning("%s", encoder_.LastErrorText().c_str());
+  ShowMessage(text);
+}
+
 void CaptureSession::ShowMessage(const QString& text, const QString& title, bool topmost) {
   view_.ShowMessage(text, title, topmost);
 }
@@ -83,10 +106,7 @@ void CaptureSession::RunOperation(std::initializer_list<SessionButtonState> from
   buttons_ = buttons;
   view_.SetSessionButtons(buttons);
   busy_ = false;
-  if (endReportedWhileBusy_) {
-    const auto [session, reason] = *std::exchange(endReportedWhileBusy_, std::nullopt);
-    EndAfterTaskEndedByItself(session, reason);
-  }
+  if (endReportedWhileBusy_) EndAfterTaskEndedByItself(*std::exchange(endReportedWhileBusy_, std::nullopt));
   view_.SessionOperationEnded();
 }
 
@@ -142,13 +162,15 @@ void CaptureSession::StopRecording() {
 
 // The task ended by itself (disk full, a device gone, an encoder error): the session ends as if
 // the user had stopped it, and the user is told why.
-void CaptureSession::EndAfterTaskEndedByItself(int session, const QString& reason) {
+void CaptureSession::EndAfterTaskEndedByItself(const TaskEndReport& report) {
   if (busy_) {
-    endReportedWhileBusy_.emplace(session, reason);
+    endReportedWhileBusy_ = report;
     return;
   }
   // A report about a session that has since been replaced is of no use.
-  if (session != sessionNumber_.load()) return;
+  if (report.session != sessionNumber_.load()) return;
+  const QString reason = report.writeErrno != 0 ? WriteFailureText(report.writeErrno)
+                                                : DeviceLostText(devices_, report.lostInput);
   const QString detail = reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason;
   RunOperation({SessionButtonState::Previewing, SessionButtonState::Recording}, [&] {
     if (!hookState_.Recording) {
@@ -275,26 +297,28 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, const QStri
   encoder_.ClearTasks();
   const std::string delay = std::to_string(session.FrameDelay);
 
-  const SessionInput video = BuildVideoInput(session.UseVfw, delay,
-                                             session.UseVfw ? std::string() : GetVideoDeviceName(0).toStdString());
+  const QString cameraInput = GetVideoDeviceName(0);
+  const SessionInput video = BuildVideoInput(session.UseVfw, delay, session.UseVfw ? std::string() : cameraInput.toStdString());
+  const std::optional<SessionInput> sound =
+      BuildSoundInput(session.SoundChoice, Platform().AudioSystemVersion(), FindMicrophoneIndex);
+  devices_ = {DeviceName(cameraInput), sound ? SoundDeviceName(std::stoi(sound->FileName)) : QString()};
   TInputOptions inputOptions;
   InitInputOptions(&inputOptions);
   inputOptions.Options = video.Options;
   const int task = encoder_.AddTask(video.FileName, inputOptions);
   if (task < 0) {
-    ShowMessage(QString::fromStdString(encoder_.LastErrorText()));
+    ShowEngineFailure(CameraOpenFailureText(devices_));
     return -1;
   }
 
-  const std::optional<SessionInput> sound =
-      BuildSoundInput(session.SoundChoice, Platform().AudioSystemVersion(), FindMicrophoneIndex);
   if (sound) {
     InitInputOptions(&inputOptions);
     inputOptions.Options = sound->Options;
     if (encoder_.AddInput(task, sound->FileName, inputOptions) < 0) {
-      const QString error = QString::fromStdString(encoder_.LastErrorText());
+      const std::string engineText = encoder_.LastErrorText();
       encoder_.ClearTasks();  // lets the camera go
-      ShowMessage(error);
+      qWarning("%s", engineText.c_str());
+      ShowMessage(SoundOpenFailureText(devices_));
       return -1;
     }
   }
@@ -314,9 +338,10 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, const QStri
   outputOptions.VideoHookBitsPixel = session.HighQuality ? 32 : 24;
   const std::string output = recording ? recordingFile.toStdString() : foa_.IdentityText();
   if (encoder_.SetOutput(task, output, outputOptions) < 0) {
+    qWarning("%s", encoder_.LastErrorText().c_str());
     encoder_.RemoveTask(task);
-    ShowMessage(QStringLiteral("设置输出文件失败!\r\n") + QString::fromStdString(encoder_.LastErrorText()),
-                   QStringLiteral("提示"), true);
+    ShowMessage(QStringLiteral("设置输出文件失败!") + (recording ? QStringLiteral("\r\n") + recordingFile : QString()),
+                QStringLiteral("提示"), true);
     return -1;
   }
   return task;

@@ -103,7 +103,7 @@ TEST_F(PictureChoiceTest, UndecodablePhotoFrameIsReportedAndTheFrameKept) {
   window.N26->trigger();
   ASSERT_EQ(messages_.size(), 1u);
   // Names the file and the reason.
-  EXPECT_TRUE(messages_[0].text.startsWith(QStringLiteral("图片文件不能读取\r\n") + broken + "\r\nGdiplus Error: "))
+  EXPECT_TRUE(messages_[0].text.startsWith(QStringLiteral("图片文件不能读取\r\n") + broken + "\r\n"))
       << messages_[0].text.toStdString();
   EXPECT_EQ(messages_[0].title, "Quillon");
   EXPECT_EQ(messages_[0].owner, &window);
@@ -131,7 +131,7 @@ TEST_F(PictureChoiceTest, DamagedPhotoFrameFromAnEarlierRunIsReportedAndTheBuilt
 
   TF_main& window = StartWindow();
   ASSERT_FALSE(messages_.empty());
-  EXPECT_TRUE(messages_[0].text.startsWith(QStringLiteral("图片文件不能读取\r\n") + broken + "\r\nGdiplus Error: "))
+  EXPECT_TRUE(messages_[0].text.startsWith(QStringLiteral("图片文件不能读取\r\n") + broken + "\r\n"))
       << messages_[0].text.toStdString();
   const SessionPictures& pictures = window.Session().Pictures();
   EXPECT_TRUE(pictures.ChosenPhotoFrame().isNull());

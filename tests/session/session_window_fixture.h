@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -102,6 +103,16 @@ inline OrangeCount CountOrange(const QImage& picture, const QRect& region) {
     }
   }
   return count;
+}
+
+// A message in the user's words: once the names it quotes (files, devices) are taken out, no
+// word of English (an engine's or FFmpeg's text, "dshow:") is left.
+inline ::testing::AssertionResult InUsersWords(const QString& message, const QStringList& quotedNames) {
+  QString rest = message;
+  for (const QString& name : quotedNames) rest.remove(name);
+  static const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
+  if (!rest.contains(english)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "English in: " << message.toStdString();
 }
 
 // Sets the "immutable" flag of a file or folder while it lives (a folder then takes no new file,

@@ -57,7 +57,7 @@ QByteArray HugePng() {
 struct BadFile {
   const char* name;
   std::function<QByteArray()> content;  // no content: the file is not created
-  const char* status;
+  const char* reason;  // in the user's words
 };
 
 class LoadPictureFailures : public ::testing::TestWithParam<BadFile> {};
@@ -74,7 +74,7 @@ TEST_P(LoadPictureFailures, RaiseTheStatusAndKeepTheTarget) {
     LoadPictureFile(path, target);
     FAIL() << "no error raised";
   } catch (const VexloError& error) {
-    EXPECT_EQ(error.message(), QStringLiteral("Gdiplus Error: ") + bad.status);
+    EXPECT_EQ(error.message(), QString::fromUtf8(bad.reason));
   }
   EXPECT_EQ(target, before);
 }
@@ -82,13 +82,13 @@ TEST_P(LoadPictureFailures, RaiseTheStatusAndKeepTheTarget) {
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadPictureFailures,
     ::testing::Values(
-        BadFile{"missing.png", nullptr, "FileNotFound"},
-        BadFile{"empty.png", [] { return QByteArray(); }, "UnknownImageFormat"},
+        BadFile{"missing.png", nullptr, "文件不存在"},
+        BadFile{"empty.png", [] { return QByteArray(); }, "不是能识别的图片格式"},
         BadFile{"notes.jpg", [] { return QByteArray("just some text, not a picture\n"); },
-                "UnknownImageFormat"},
+                "不是能识别的图片格式"},
         BadFile{"truncated.png",
-                [] { return Encoded(Noise(64, 64, 1), "png").left(200); }, "GenericError"},
-        BadFile{"huge.png", HugePng, "OutOfMemory"}),
+                [] { return Encoded(Noise(64, 64, 1), "png").left(200); }, "图片数据已损坏"},
+        BadFile{"huge.png", HugePng, "图片太大"}),
     [](const auto& info) { return QFileInfo(info.param.name).baseName().toStdString(); });
 
 TEST(LoadPicture, GivesA24BitBitmapWithTransparencyOnWhite) {
