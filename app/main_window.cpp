@@ -47,6 +47,10 @@ namespace {
 const QString kCaption = QStringLiteral("Quillon ver:2.09");
 const QString kIdleText = QStringLiteral("就绪。连接设备后可以录像和捕作图片");
 const QString kFramePicture = QStringLiteral(":/frames/photo_frame.png");
+// The text watermark's font and colour, which the placement code does not keep.
+const QString kWatermarkSection = QStringLiteral("watermark");
+const QString kWatermarkFontKey = QStringLiteral("text_font");
+const QString kWatermarkColourKey = QStringLiteral("text_color");
 // Placement leaves every control tagged with this alone; none of the window's controls is.
 constexpr int kPlacementSkipTag = 1;
 
@@ -440,6 +444,7 @@ void TF_main::StartUp() {
   PlaceOverWorkArea();
   PageControl1->setCurrentIndex(0);
   RestoreFormPlacement(this, SettingsFilePath(), false, false, kPlacementSkipTag);
+  RestoreWatermarkTextLook();
   // A stored number that is not one gives way to the first.
   if (!PictureNumberText(e_index->text())) e_index->setText(QStringLiteral("001"));
   if (CountVideoInputDevices() > 0) {
@@ -542,6 +547,7 @@ void TF_main::RzButtonEdit2Click() {
   dialog.setOption(QFontDialog::DontUseNativeDialog, true);
   if (dialog.exec() != QDialog::Accepted) return;
   RzButtonEdit2->setFont(dialog.selectedFont());
+  WriteIniString(SettingsFilePath(), kWatermarkSection, kWatermarkFontKey, dialog.selectedFont().toString());
   ChooseWatermarkTextColour();
   emit HookInputsChanged();
 }
@@ -556,7 +562,23 @@ void TF_main::ChooseWatermarkTextColour() {
   dialog.setWindowTitle(QStringLiteral("颜色"));
   dialog.setOption(QColorDialog::DontUseNativeDialog, true);
   if (dialog.exec() != QDialog::Accepted) return;
-  RzButtonEdit2->setStyleSheet(QStringLiteral("QLineEdit { color: %1; }").arg(dialog.selectedColor().name()));
+  SetWatermarkTextColour(dialog.selectedColor());
+  WriteIniString(SettingsFilePath(), kWatermarkSection, kWatermarkColourKey, dialog.selectedColor().name());
+}
+
+void TF_main::SetWatermarkTextColour(const QColor& colour) {
+  RzButtonEdit2->setStyleSheet(QStringLiteral("QLineEdit { color: %1; }").arg(colour.name()));
+}
+
+// The text watermark's font and colour as last chosen; a stored value that does not read as one
+// leaves the edit's own.
+void TF_main::RestoreWatermarkTextLook() {
+  QFont font;
+  const QString storedFont = ReadIniString(SettingsFilePath(), kWatermarkSection, kWatermarkFontKey, QString());
+  if (!storedFont.isEmpty() && font.fromString(storedFont)) RzButtonEdit2->setFont(font);
+  const QColor colour = QColor::fromString(
+      ReadIniString(SettingsFilePath(), kWatermarkSection, kWatermarkColourKey, QString()));
+  if (colour.isValid()) SetWatermarkTextColour(colour);
 }
 
 void TF_main::btn_openClick() { session_->Connect(); }

@@ -13,6 +13,7 @@
 
 class QAction;
 class QCheckBox;
+class QColor;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -150,6 +151,8 @@ class TF_main : public QMainWindow, public SessionView {
  private:
   void BuildMenu();
   void ChooseWatermarkTextColour();
+  void SetWatermarkTextColour(const QColor& colour);
+  void RestoreWatermarkTextLook();
   QWidget* BuildTopBar();
   QWidget* BuildClientArea();
   QWidget* BuildSidePanel();
