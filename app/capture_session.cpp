@@ -330,6 +330,7 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, const QStri
   settings.Height = std::to_string(session.Height);
   settings.Delay = delay;
   settings.HasLibfaac = encoder_.HasEncoder("libfaac");
+  settings.HighQuality = session.HighQuality;
   TOutputOptions outputOptions;
   InitOutputOptions(&outputOptions);
   outputOptions.Options = BuildOutputOptionText(settings);

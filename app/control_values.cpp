@@ -75,6 +75,7 @@ HookSnapshot ReadHookControls(const TF_main& window) {
   snapshot.TextPosition = window.rg3->itemIndex();
   snapshot.StillFolder = window.E_bmp->text();
   snapshot.StillType = window.cb_bmp->currentText();
+  snapshot.HighQuality = window.CheckBox1->isChecked();
   snapshot.PreviewSize = window.img1->Picture().size();
   snapshot.PreviewShownPart = window.img1->ShownPart();
   return snapshot;

@@ -14,6 +14,7 @@ namespace {
 constexpr int White = 0xFFFFFF;
 constexpr int FullOpacity = 100;
 constexpr int JpegQuality = 80;
+constexpr int HighJpegQuality = 95;  // "高画质"
 }  // namespace
 
 FrameHook::FrameHook(FrameHookState& state, const HookSnapshotHolder& snapshots, StillPictureNumber& pictureNumber,
@@ -137,7 +138,7 @@ void FrameHook::SaveStillPicture(const QImage& frame, bool pictureBlended, const
       // a pixel and leaves the frame with 24, whatever it came with.
       SaveBitmapFile(pictureBlended ? frame.convertToFormat(QImage::Format_BGR888) : frame, fileName);
     } else if (extension == QLatin1String(".jpg")) {
-      SaveBitmapAsJpeg(frame, fileName, JpegQuality);
+      SaveBitmapAsJpeg(frame, fileName, snapshot.HighQuality ? HighJpegQuality : JpegQuality);
     }
   } catch (const std::exception&) {
     // The number stays, for the next picture.

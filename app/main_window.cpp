@@ -353,6 +353,7 @@ void TF_main::ConnectHookInputs() {
   connect(E_bmp, &QLineEdit::textChanged, this, changed);
   connect(e_index, &QLineEdit::textChanged, this, changed);
   connect(cb_bmp, &QComboBox::currentIndexChanged, this, changed);
+  connect(CheckBox1, &QCheckBox::toggled, this, changed);
   connect(img1, &PreviewImage::ShownPartChanged, this, changed);
   connect(this, &TF_main::HookInputsChanged, session_.get(), &CaptureSession::HookControlsChanged);
   // Only the user's typing sets the number; the hook's own updates come back as setText.

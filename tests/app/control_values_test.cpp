@@ -39,7 +39,7 @@ TEST_F(WindowTest, EveryControlReachesItsField) {
       {"RadioButton2", [](TF_main& w) { w.RadioButton2->setChecked(true); },
        [](const SessionSettings& s, const HookSnapshot&) { return s.UseVfw; }},
       {"CheckBox1", [](TF_main& w) { w.CheckBox1->setChecked(true); },
-       [](const SessionSettings& s, const HookSnapshot&) { return s.HighQuality; }},
+       [](const SessionSettings& s, const HookSnapshot& h) { return s.HighQuality && h.HighQuality; }},
       {"rg", [](TF_main& w) { w.rg->setItemIndex(3); },
        [](const SessionSettings& s, const HookSnapshot&) { return s.SoundChoice == 3; }},
       {"e_index", [](TF_main& w) { w.e_index->setText("042"); },

@@ -8,10 +8,13 @@
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QToolButton>
 #include <QtEndian>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -289,6 +292,64 @@ TEST_F(SessionEndToEnd, StillsNeverOverwriteAndBadNumbersAndPathsAreRefused) {
   EXPECT_TRUE(QFileInfo::exists(folder + "003.jpg"));
   EXPECT_EQ(QDir(home_->path()).entryList({"QoImage*.jpg"}, QDir::Files), QStringList());
   EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
+}
+
+// "高画质" shows in what is written. An opaque photo frame over the whole picture makes every
+// frame the same detailed scene, so the recording and the jpg still can be measured against it:
+// both come closer to it and take more bytes.
+TEST_F(SessionEndToEnd, HighQualityRaisesTheMeasuredQualityOfRecordingsAndStills) {
+  QImage scene(640, 480, QImage::Format_RGB32);
+  scene.fill(QColor(30, 40, 60));
+  {
+    QPainter painter(&scene);
+    QRandomGenerator random(29);
+    for (int i = 0; i < 400; ++i) {
+      painter.setBrush(QColor(random.bounded(250), random.bounded(250), random.bounded(250)));
+      painter.drawEllipse(random.bounded(640), random.bounded(480), 6 + random.bounded(60), 6 + random.bounded(60));
+    }
+  }
+  const QString sceneFile = home_->filePath("scene.png");
+  ASSERT_TRUE(scene.save(sceneFile));
+  StartPreview();
+  window_->Session().ChoosePhotoFrame(sceneFile);
+
+  struct Measured {
+    double recordingPsnr = 0;
+    qint64 recordingBytes = 0;
+    double stillPsnr = 0;
+    qint64 stillBytes = 0;
+  };
+  int picture = 1;
+  const auto measure = [&](bool high) {
+    Measured measured;
+    window_->CheckBox1->setChecked(high);
+    window_->B_avi_start->click();
+    RunEventsFor(2'000);
+    window_->b_avi_stop->click();
+    const QString file = SavedRecordingFile();
+    measured.recordingBytes = QFileInfo(file).size();
+    measured.recordingPsnr = Psnr(DecodedFrameAt(file, 1.0, home_->filePath("frame.png")), scene);
+
+    const std::atomic<int32_t>& frameCount = window_->Session().HookState().FrameCount;
+    const int32_t seen = frameCount;
+    EXPECT_TRUE(WaitFor([&] { return frameCount >= seen + 2; }, 10'000));
+    window_->B_bmp->click();
+    const QString next = QStringLiteral("%1").arg(picture + 1, 3, 10, QLatin1Char('0'));
+    EXPECT_TRUE(WaitFor([&] { return window_->e_index->text() == next; }, 10'000));
+    const QString still = home_->path() + QStringLiteral("/QoImage/%1.jpg").arg(picture++, 3, 10, QLatin1Char('0'));
+    measured.stillBytes = QFileInfo(still).size();
+    measured.stillPsnr = Psnr(QImage(still), scene);
+    std::printf("[ 高画质 %s ] recording %lld bytes, %.1f dB; still %lld bytes, %.1f dB\n", high ? "on" : "off",
+                measured.recordingBytes, measured.recordingPsnr, measured.stillBytes, measured.stillPsnr);
+    return measured;
+  };
+  const Measured normal = measure(false);
+  const Measured high = measure(true);
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
+  EXPECT_GT(high.recordingPsnr, normal.recordingPsnr + 1.0);  // the colours' 4:2:0 loss stays in both
+  EXPECT_GT(high.recordingBytes, normal.recordingBytes);
+  EXPECT_GT(high.stillPsnr, normal.stillPsnr + 1.0);
+  EXPECT_GT(high.stillBytes, normal.stillBytes);
 }
 
 // The text's font and colour chosen in the dialogs the user sees, a 32-bit frame ("高画质") with

@@ -33,6 +33,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <mutex>
 
 
@@ -80,6 +81,21 @@ inline QImage DecodedFrameAt(const QString& file, double seconds, const QString&
   extract.start("ffmpeg", {"-v", "error", "-ss", QString::number(seconds), "-i", file, "-frames:v", "1", "-y", picture});
   extract.waitForFinished(60'000);
   return QImage(picture);
+}
+
+// Peak signal-to-noise ratio of a picture against a reference of the same size, over red, green
+// and blue, in dB.
+inline double Psnr(const QImage& picture, const QImage& reference) {
+  const QImage a = picture.convertToFormat(QImage::Format_RGB32), b = reference.convertToFormat(QImage::Format_RGB32);
+  double squares = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) squares += double(d) * d;
+    }
+  }
+  const double meanSquare = squares / (3.0 * a.width() * a.height());
+  return meanSquare == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / meanSquare);
 }
 
 inline int ColourDistance(QColor a, QColor b) {
