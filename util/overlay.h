@@ -7,9 +7,11 @@
 // Frames: Format_BGR888 (24 bits) and Format_RGB32 / Format_ARGB32 (32 bits) are drawn in place
 // and keep their format (the encoder's frame lies over its own buffer); a frame in any other
 // format is first converted to Format_BGR888.
-// Overlays: Format_BGR888, Format_RGB32 and Format_ARGB32 are read directly; any other format is
-// converted on every call, so callers that draw the same picture per frame should keep it in
-// one of those three formats.
+// Overlays: Format_BGR888, Format_RGB32 and Format_ARGB32 are read directly and drawn where they
+// are not of the transparent colour (ARGB32's alpha is not looked at). A see-through picture,
+// Format_ARGB32_Premultiplied, is blended by its alpha times the opacity and no colour is
+// transparent. Any other format is converted on every call, so callers that draw the same picture
+// per frame should keep it in one of those four formats.
 // Colours are colour references: red + green * 256 + blue * 65536.
 
 #include <QFont>

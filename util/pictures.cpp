@@ -42,6 +42,15 @@ QImage OnWhite(const QImage& picture, QImage::Format format) {
   return canvas.convertToFormat(format);
 }
 
+bool IsOpaque(const QImage& premultiplied) {
+  for (int y = 0; y < premultiplied.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+    for (int x = 0; x < premultiplied.width(); ++x)
+      if (qAlpha(row[x]) != 255) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void LoadPictureFile(const QString& path, QImage& target) {
@@ -53,8 +62,16 @@ void LoadPictureFile(const QString& path, QImage& target) {
   QImage picture;
   if (!reader.read(&picture)) RaisePictureError(ReaderErrorText(reader.error()));
   if (qint64(picture.width()) * picture.height() > kMaxPicturePixels) RaisePictureError(kPictureTooLarge);
-  target = picture.hasAlphaChannel() ? OnWhite(picture, QImage::Format_BGR888)
-                                     : picture.convertToFormat(QImage::Format_BGR888);
+  // A picture that is see-through somewhere keeps its alpha, and is blended by it; any other
+  // becomes a 24-bit bitmap.
+  if (picture.hasAlphaChannel()) {
+    QImage seeThrough = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!IsOpaque(seeThrough)) {
+      target = std::move(seeThrough);
+      return;
+    }
+  }
+  target = picture.convertToFormat(QImage::Format_BGR888);
 }
 
 void StretchBitmap(QImage& bitmap, int width, int height) {

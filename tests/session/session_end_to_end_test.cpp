@@ -352,6 +352,43 @@ TEST_F(SessionEndToEnd, HighQualityRaisesTheMeasuredQualityOfRecordingsAndStills
   EXPECT_GT(high.stillBytes, normal.stillBytes);
 }
 
+// A PNG watermark with alpha is blended by it: half see-through orange over a grey photo frame
+// comes out half way, its wholly transparent part leaves the grey, and its white is drawn.
+TEST_F(SessionEndToEnd, APngWatermarkWithAlphaIsBlendedByIt) {
+  QImage grey(640, 480, QImage::Format_RGB32);
+  grey.fill(QColor(100, 100, 100));
+  const QString greyFile = home_->filePath("grey.png");
+  ASSERT_TRUE(grey.save(greyFile));
+  QImage mark(120, 60, QImage::Format_ARGB32);
+  mark.fill(Qt::transparent);
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      mark.setPixel(x, y, qRgba(255, 128, 0, 128));
+      mark.setPixel(x + 40, y, qRgba(255, 255, 255, 255));
+    }
+  }
+  const QString markFile = home_->filePath("mark.png");
+  ASSERT_TRUE(mark.save(markFile));
+  StartPreview();
+  window_->Session().ChoosePhotoFrame(greyFile);
+  window_->RzButtonEdit1->setText(markFile);
+  window_->Session().LoadWatermark(markFile);
+  window_->rg1->setItemIndex(0);
+  window_->chk1->setChecked(true);
+  window_->cb_bmp->setCurrentText("bmp");
+  const std::atomic<int32_t>& frameCount = window_->Session().HookState().FrameCount;
+  const int32_t seen = frameCount;
+  ASSERT_TRUE(WaitFor([&] { return frameCount >= seen + 2; }, 10'000));
+  window_->B_bmp->click();
+  ASSERT_TRUE(WaitFor([this] { return window_->e_index->text() == "002"; }, 10'000));
+  const QImage still(home_->path() + "/QoImage/001.bmp");
+  ASSERT_FALSE(still.isNull());
+  EXPECT_LE(ColourDistance(still.pixelColor(20, 30), QColor(178, 114, 50)), 6) << "half orange over grey";
+  EXPECT_EQ(still.pixelColor(60, 30), QColor(255, 255, 255)) << "opaque white is drawn";
+  EXPECT_EQ(still.pixelColor(100, 30), QColor(100, 100, 100)) << "the see-through part";
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
+}
+
 // The text's font and colour chosen in the dialogs the user sees, a 32-bit frame ("高画质") with
 // no picture blended into it and a bmp still: the still is a 32-bit bitmap holding the text in
 // that colour.
