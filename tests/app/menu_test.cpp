@@ -8,6 +8,7 @@
 #include "app/picture_chooser.h"
 #include "app/skin.h"
 
+#include <QAbstractButton>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -231,6 +232,32 @@ TEST_F(WindowTest, FontChooserGivesTheTextWatermarkItsFontAndColour) {
   }
 }
 
+// Qt's own file, font and colour dialogs speak Chinese like the rest of the program.
+TEST_F(WindowTest, QtsOwnDialogsSpeakChinese) {
+  TF_main window;
+  const auto expectChinese = [](QWidget* modal) {
+    QStringList captions;
+    for (const QAbstractButton* button : modal->findChildren<QAbstractButton*>()) captions << button->text();
+    const QString all = captions.join(" | ");
+    EXPECT_TRUE(all.contains(QStringLiteral("取消"))) << modal->metaObject()->className() << ": " << all.toStdString();
+    EXPECT_FALSE(all.contains("Cancel")) << all.toStdString();
+  };
+  OnNextModal([&](QWidget* files) {
+    expectChinese(files);
+    Cancel(files);
+  });
+  ChoosePictureFile(&window);
+  OnNextModal([&](QWidget* fonts) {
+    expectChinese(fonts);
+    OnNextModal([&](QWidget* colours) {
+      expectChinese(colours);
+      Cancel(colours);
+    });
+    qobject_cast<QDialog*>(fonts)->accept();
+  });
+  window.RzButtonEdit2->button()->click();
+}
+
 TEST_F(WindowTest, PictureDialogOffersThePictureTypes) {
   TF_main window;
   OnNextModal([](QWidget* modal) {
@@ -240,7 +267,7 @@ TEST_F(WindowTest, PictureDialogOffersThePictureTypes) {
     EXPECT_EQ(dialog->defaultSuffix(), "bmp");
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialog->nameFilters(),
-              QStringList({"*.bmp (*.bmp)", "*.gif (*.gif)", "*.jpg (*.jpg)", "*.jpeg (*.jpeg)", "*.* (*)"}));
+              QStringList({"*.bmp (*.bmp)", "*.gif (*.gif)", "*.jpg (*.jpg)", "*.jpeg (*.jpeg)", "*.png (*.png)", "*.* (*)"}));
     Cancel(modal);
   });
   EXPECT_EQ(ChoosePictureFile(&window), std::nullopt);
