@@ -12,6 +12,12 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     installTranslator(&qtChinese_);
 }
 
+QString QtChineseTranslator::translate(const char* context, const char* sourceText, const char* disambiguation,
+                                      int n) const {
+  if (qstrcmp(context, "QFontDatabase") == 0) return QString();
+  return QTranslator::translate(context, sourceText, disambiguation, n);
+}
+
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);

@@ -7,6 +7,15 @@
 #include <QApplication>
 #include <QTranslator>
 
+// Qt's Chinese, except the names of font styles: the font dialog lists the font's own style names
+// and looks the current font's style up by its translated name, which it then cannot find, so a
+// bold or italic font would come back as regular.
+class QtChineseTranslator : public QTranslator {
+ public:
+  QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                    int n) const override;
+};
+
 class TApplication : public QApplication {
   Q_OBJECT
 
@@ -17,5 +26,5 @@ class TApplication : public QApplication {
  private:
   // Qt's translations of its base module (Debian's qt6-translations-l10n); without them the
   // dialogs stay in English.
-  QTranslator qtChinese_;
+  QtChineseTranslator qtChinese_;
 };

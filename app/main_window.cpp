@@ -51,6 +51,9 @@ const QString kFramePicture = QStringLiteral(":/frames/photo_frame.png");
 const QString kWatermarkSection = QStringLiteral("watermark");
 const QString kWatermarkFontKey = QStringLiteral("text_font");
 const QString kWatermarkColourKey = QStringLiteral("text_color");
+constexpr int kDefaultFrameDelay = 40;  // milliseconds
+constexpr int kDefaultWidth = 640;
+constexpr int kDefaultHeight = 480;
 // Placement leaves every control tagged with this alone; none of the window's controls is.
 constexpr int kPlacementSkipTag = 1;
 
@@ -140,7 +143,7 @@ void TF_main::BuildMenu() {
   connect(N31, &QAction::triggered, this, &TF_main::N31Click);
 
   QMenu* help = MainMenu1->addMenu(QStringLiteral("帮助"));
-  N6 = Named(help->addAction(QStringLiteral("9")), "N6");
+  N6 = Named(help->addAction(QStringLiteral("使用说明")), "N6");
   connect(N6, &QAction::triggered, this, [this] { ShowHelp(this); });
   N7 = Named(help->addAction(QStringLiteral("软件许可协议")), "N7");
   connect(N7, &QAction::triggered, this, [this] { ShowLicenceAgreement(this); });
@@ -267,9 +270,9 @@ QWidget* TF_main::BuildRecordingTab() {
   TabSheet1 = Named(new QWidget(this), "TabSheet1");
   auto* grid = new QGridLayout(TabSheet1);
   grid->setContentsMargins(6, 6, 6, 6);
-  e_frame = SpinEdit("e_frame", 1, 99999, 40, TabSheet1);
-  se1 = SpinEdit("se1", 50, 3000, 640, TabSheet1);
-  se2 = SpinEdit("se2", 50, 3000, 480, TabSheet1);
+  e_frame = SpinEdit("e_frame", 1, 99999, kDefaultFrameDelay, TabSheet1);
+  se1 = SpinEdit("se1", 50, 3000, kDefaultWidth, TabSheet1);
+  se2 = SpinEdit("se2", 50, 3000, kDefaultHeight, TabSheet1);
   struct Row { const char* caption; const char* captionName; QSpinBox* spin; const char* unit; const char* unitName; };
   const Row rows[] = {
       {"每帧延时", "Label6", e_frame, "毫秒", "Label7"},
@@ -448,6 +451,7 @@ void TF_main::StartUp() {
   RestoreWatermarkTextLook();
   // A stored number that is not one gives way to the first.
   if (!PictureNumberText(e_index->text())) e_index->setText(QStringLiteral("001"));
+  RestoreDefaultsOfStoredValuesOutOfRange();
   if (CountVideoInputDevices() > 0) {
     N29->setChecked(ReadIniBool(SettingsFilePath(), QStringLiteral("F_main"), QStringLiteral("N29"), N29->isChecked()));
     QImage builtIn;
@@ -569,6 +573,18 @@ void TF_main::ChooseWatermarkTextColour() {
 
 void TF_main::SetWatermarkTextColour(const QColor& colour) {
   RzButtonEdit2->setStyleSheet(QStringLiteral("QLineEdit { color: %1; }").arg(colour.name()));
+}
+
+// A stored frame delay or size outside its box's range (an ini edited by hand) gives the default,
+// not the nearest extreme: 1 ms a frame or 3000 pixels is never what was meant.
+void TF_main::RestoreDefaultsOfStoredValuesOutOfRange() {
+  const std::pair<QSpinBox*, int> boxes[] = {{e_frame, kDefaultFrameDelay}, {se1, kDefaultWidth}, {se2, kDefaultHeight}};
+  for (const auto& [box, byDefault] : boxes) {
+    const QString stored = ReadIniString(SettingsFilePath(), QStringLiteral("F_main"), box->objectName(), QString());
+    bool number = false;
+    const int value = stored.trimmed().toInt(&number);
+    if (!stored.isEmpty() && (!number || value < box->minimum() || value > box->maximum())) box->setValue(byDefault);
+  }
 }
 
 // The text watermark's font and colour as last chosen; a stored value that does not read as one

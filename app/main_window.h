@@ -153,6 +153,7 @@ class TF_main : public QMainWindow, public SessionView {
   void ChooseWatermarkTextColour();
   void SetWatermarkTextColour(const QColor& colour);
   void RestoreWatermarkTextLook();
+  void RestoreDefaultsOfStoredValuesOutOfRange();
   QWidget* BuildTopBar();
   QWidget* BuildClientArea();
   QWidget* BuildSidePanel();

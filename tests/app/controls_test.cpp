@@ -46,7 +46,7 @@ TEST_F(WindowTest, EveryControlCarriesItsDesignNameKindAndCaption) {
       {"N29", "QAction", "使用像框"},
       {"N26", "QAction", "选择像框图片"},
       {"N31", "QAction", "不使用皮肤"},
-      {"N6", "QAction", "9"},
+      {"N6", "QAction", "使用说明"},
       {"N7", "QAction", "软件许可协议"},
       {"N27", "QAction", nullptr},
       {"N4", "QAction", "关于"},

@@ -135,6 +135,7 @@ TEST_F(WindowTest, TheTextWatermarksFontAndColourSurviveARestart) {
   const QColor defaultColour = first.RzButtonEdit2->palette().color(QPalette::Text);
   QFont chosen = defaultFont;
   chosen.setPointSize(28);
+  chosen.setBold(true);
   OnNextModal([chosen](QWidget* modal) {
     auto* fonts = qobject_cast<QFontDialog*>(modal);
     ASSERT_NE(fonts, nullptr);
@@ -150,6 +151,7 @@ TEST_F(WindowTest, TheTextWatermarksFontAndColourSurviveARestart) {
   first.RzButtonEdit2->button()->click();
   const QFont selected = first.RzButtonEdit2->font();
   ASSERT_EQ(selected.pointSize(), 28);
+  ASSERT_TRUE(selected.bold());
   first.close();
 
   TF_main& second = StartWindow();
@@ -168,6 +170,27 @@ TEST_F(WindowTest, TheTextWatermarksFontAndColourSurviveARestart) {
   TF_main& third = StartWindow();
   EXPECT_TRUE(sameLook(third.RzButtonEdit2->font(), defaultFont)) << third.RzButtonEdit2->font().toString().toStdString();
   EXPECT_EQ(third.RzButtonEdit2->palette().color(QPalette::Text), defaultColour);
+}
+
+// Values edited by hand out of their range come back as the defaults, not the extremes; values
+// in range come back as stored.
+TEST_F(WindowTest, StoredSizesAndDelaysOutOfRangeGiveTheDefaults) {
+  const struct {
+    const char* key;
+    const char* stored;
+    int expected;
+  } cases[] = {
+      {"e_frame", "-40", 40}, {"e_frame", "100", 100}, {"e_frame", "abc", 40},
+      {"se1", "7", 640},      {"se1", "3000", 3000},  {"se2", "100000", 480},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+    QSettings(SettingsPath(), QSettings::IniFormat).setValue(QStringLiteral("F_main/") + c.key, c.stored);
+    TF_main& window = StartWindow();
+    EXPECT_EQ(window.findChild<QSpinBox*>(c.key)->value(), c.expected);
+    window.close();
+    QSettings(SettingsPath(), QSettings::IniFormat).remove(QStringLiteral("F_main/") + c.key);
+  }
 }
 
 // A stored picture number that is not a number would name every still alike; it gives way to

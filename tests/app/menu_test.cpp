@@ -9,6 +9,8 @@
 #include "app/skin.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -26,6 +28,10 @@ QString WritePicture(const QString& folder, const QString& name, QSize size, QCo
 }
 
 void Cancel(QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); }
+
+int ColourGap(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
 
 // Answers the picture chooser in the user's place, one answer per opening.
 class PictureChoiceTest : public WindowTest {
@@ -256,6 +262,30 @@ TEST_F(WindowTest, QtsOwnDialogsSpeakChinese) {
     qobject_cast<QDialog*>(fonts)->accept();
   });
   window.RzButtonEdit2->button()->click();
+}
+
+// Under the skin the highlighted item of an opened drop-down list stands out from its text.
+TEST_F(WindowTest, TheHighlightedDropDownItemIsReadableUnderTheSkin) {
+  TF_main& window = StartWindow();
+  ASSERT_TRUE(SkinActive(&window));
+  for (QComboBox* list : {window.cb_file, window.cb_bmp}) {
+    SCOPED_TRACE(list->objectName().toStdString());
+    list->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* items = list->view();
+    items->setCurrentIndex(items->model()->index(0, 0));
+    items->selectionModel()->select(items->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    const QImage shown = items->grab().toImage();
+    const QRect first = items->visualRect(items->model()->index(0, 0));
+    QSet<QRgb> colours;
+    for (int x = first.left(); x <= first.right(); ++x) colours.insert(shown.pixel(x, first.center().y()) & 0xFFFFFF);
+    const QColor background = shown.pixelColor(first.left() + 1, first.top() + 1);
+    int farFromBackground = 0;
+    for (QRgb colour : colours) farFromBackground += ColourGap(QColor(colour), background) > 200;
+    EXPECT_GT(farFromBackground, 0) << "the text of the highlighted item does not stand out";
+    EXPECT_GT(ColourGap(background, Qt::white), 60) << "the highlight is white";
+    list->hidePopup();
+  }
 }
 
 TEST_F(WindowTest, PictureDialogOffersThePictureTypes) {
