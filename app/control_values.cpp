@@ -70,7 +70,7 @@ HookSnapshot ReadHookControls(const TF_main& window) {
   snapshot.WatermarkPosition = window.rg1->itemIndex();
   snapshot.TextWatermark = window.chk2->isChecked();
   snapshot.WatermarkText = window.RzButtonEdit2->text();
-  snapshot.WatermarkFont = window.RzButtonEdit2->font();
+  snapshot.WatermarkFont = window.RzButtonEdit2->TextFont();
   snapshot.WatermarkTextColor = TextColorRef(*window.RzButtonEdit2);
   snapshot.TextPosition = window.rg3->itemIndex();
   snapshot.StillFolder = window.E_bmp->text();

@@ -547,11 +547,11 @@ void TF_main::RzButtonEdit1Click() {
 }
 
 void TF_main::RzButtonEdit2Click() {
-  QFontDialog dialog(RzButtonEdit2->font(), this);
+  QFontDialog dialog(RzButtonEdit2->TextFont(), this);
   dialog.setObjectName(QStringLiteral("dlgFont1"));
   dialog.setOption(QFontDialog::DontUseNativeDialog, true);
   if (dialog.exec() != QDialog::Accepted) return;
-  RzButtonEdit2->setFont(dialog.selectedFont());
+  RzButtonEdit2->SetTextFont(dialog.selectedFont());
   WriteIniString(SettingsFilePath(), kWatermarkSection, kWatermarkFontKey, dialog.selectedFont().toString());
   ChooseWatermarkTextColour();
   emit HookInputsChanged();
@@ -592,7 +592,7 @@ void TF_main::RestoreDefaultsOfStoredValuesOutOfRange() {
 void TF_main::RestoreWatermarkTextLook() {
   QFont font;
   const QString storedFont = ReadIniString(SettingsFilePath(), kWatermarkSection, kWatermarkFontKey, QString());
-  if (!storedFont.isEmpty() && font.fromString(storedFont)) RzButtonEdit2->setFont(font);
+  if (!storedFont.isEmpty() && font.fromString(storedFont)) RzButtonEdit2->SetTextFont(font);
   const QColor colour = QColor::fromString(
       ReadIniString(SettingsFilePath(), kWatermarkSection, kWatermarkColourKey, QString()));
   if (colour.isValid()) SetWatermarkTextColour(colour);

@@ -62,9 +62,9 @@ TEST_F(WindowTest, EveryControlReachesItsField) {
        [](const SessionSettings&, const HookSnapshot& h) { return h.WatermarkText == "  Vexlo"; }},
       {"RzButtonEdit2 font",
        [](TF_main& w) {
-         QFont font = w.RzButtonEdit2->font();
+         QFont font = w.RzButtonEdit2->TextFont();
          font.setPixelSize(37);
-         w.RzButtonEdit2->setFont(font);
+         w.RzButtonEdit2->SetTextFont(font);
        },
        [](const SessionSettings&, const HookSnapshot& h) { return h.WatermarkFont.pixelSize() == 37; }},
       {"RzButtonEdit2 colour",

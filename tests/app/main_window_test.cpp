@@ -131,7 +131,7 @@ TEST_F(WindowTest, KeptValuesSurviveARestartAndStoredBoundsAreNotApplied) {
 // next start; stored values that do not read as a font or a colour leave the defaults.
 TEST_F(WindowTest, TheTextWatermarksFontAndColourSurviveARestart) {
   TF_main& first = StartWindow();
-  const QFont defaultFont = first.RzButtonEdit2->font();
+  const QFont defaultFont = first.RzButtonEdit2->TextFont();
   const QColor defaultColour = first.RzButtonEdit2->palette().color(QPalette::Text);
   QFont chosen = defaultFont;
   chosen.setPointSize(28);
@@ -149,7 +149,7 @@ TEST_F(WindowTest, TheTextWatermarksFontAndColourSurviveARestart) {
     fonts->accept();
   });
   first.RzButtonEdit2->button()->click();
-  const QFont selected = first.RzButtonEdit2->font();
+  const QFont selected = first.RzButtonEdit2->TextFont();
   ASSERT_EQ(selected.pointSize(), 28);
   ASSERT_TRUE(selected.bold());
   first.close();
@@ -159,7 +159,7 @@ TEST_F(WindowTest, TheTextWatermarksFontAndColourSurviveARestart) {
     return a.family() == b.family() && a.pointSize() == b.pointSize() && a.weight() == b.weight() &&
            a.italic() == b.italic();
   };
-  EXPECT_TRUE(sameLook(second.RzButtonEdit2->font(), selected)) << second.RzButtonEdit2->font().toString().toStdString();
+  EXPECT_TRUE(sameLook(second.RzButtonEdit2->TextFont(), selected)) << second.RzButtonEdit2->TextFont().toString().toStdString();
   EXPECT_EQ(second.RzButtonEdit2->palette().color(QPalette::Text), QColor(12, 200, 34));
   EXPECT_EQ(second.HookControls().WatermarkTextColor, 12 + 200 * 256 + 34 * 65536);
   EXPECT_TRUE(sameLook(second.HookControls().WatermarkFont, selected));
@@ -168,7 +168,7 @@ TEST_F(WindowTest, TheTextWatermarksFontAndColourSurviveARestart) {
   QSettings(SettingsPath(), QSettings::IniFormat).setValue("watermark/text_font", "not a font,,,");
   QSettings(SettingsPath(), QSettings::IniFormat).setValue("watermark/text_color", "no colour");
   TF_main& third = StartWindow();
-  EXPECT_TRUE(sameLook(third.RzButtonEdit2->font(), defaultFont)) << third.RzButtonEdit2->font().toString().toStdString();
+  EXPECT_TRUE(sameLook(third.RzButtonEdit2->TextFont(), defaultFont)) << third.RzButtonEdit2->TextFont().toString().toStdString();
   EXPECT_EQ(third.RzButtonEdit2->palette().color(QPalette::Text), defaultColour);
 }
 

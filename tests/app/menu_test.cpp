@@ -14,6 +14,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -188,7 +189,7 @@ TEST_F(WindowTest, FontChooserGivesTheTextWatermarkItsFontAndColour) {
   TF_main& window = StartWindow();
   QSignalSpy hookInputs(&window, &TF_main::HookInputsChanged);
   const auto textColour = [&] { return window.RzButtonEdit2->palette().color(QPalette::Text); };
-  QFont chosen = window.RzButtonEdit2->font();
+  QFont chosen = window.RzButtonEdit2->TextFont();
   chosen.setPixelSize(31);
   chosen.setBold(true);
   const QColor orange(255, 128, 0);
@@ -197,7 +198,7 @@ TEST_F(WindowTest, FontChooserGivesTheTextWatermarkItsFontAndColour) {
     OnNextModal([&, colour](QWidget* modal) {
       auto* dialog = qobject_cast<QFontDialog*>(modal);
       ASSERT_NE(dialog, nullptr);
-      EXPECT_EQ(dialog->currentFont().family(), window.RzButtonEdit2->font().family()) << "starts from the edit's font";
+      EXPECT_EQ(dialog->currentFont().family(), window.RzButtonEdit2->TextFont().family()) << "starts from the edit's font";
       dialog->setCurrentFont(chosen);
       OnNextModal([&, colour](QWidget* next) {
         auto* colours = qobject_cast<QColorDialog*>(next);
@@ -214,7 +215,7 @@ TEST_F(WindowTest, FontChooserGivesTheTextWatermarkItsFontAndColour) {
     colours->accept();
   });
   window.RzButtonEdit2->button()->click();
-  EXPECT_TRUE(window.RzButtonEdit2->font().bold());
+  EXPECT_TRUE(window.RzButtonEdit2->TextFont().bold());
   EXPECT_EQ(textColour(), orange);
   EXPECT_EQ(ReadHookControls(window).WatermarkTextColor, 255 + 128 * 256) << "the watermark is drawn in it";
   EXPECT_EQ(hookInputs.size(), 1);
@@ -222,13 +223,13 @@ TEST_F(WindowTest, FontChooserGivesTheTextWatermarkItsFontAndColour) {
   chosen.setBold(false);
   choose([](QColorDialog* colours) { colours->reject(); });
   window.RzButtonEdit2->button()->click();
-  EXPECT_FALSE(window.RzButtonEdit2->font().bold()) << "the confirmed font is kept";
+  EXPECT_FALSE(window.RzButtonEdit2->TextFont().bold()) << "the confirmed font is kept";
   EXPECT_EQ(textColour(), orange) << "a cancelled colour keeps the colour";
   EXPECT_EQ(hookInputs.size(), 2);
 
   OnNextModal(Cancel);
   QTest::mouseDClick(window.RzButtonEdit2, Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_FALSE(window.RzButtonEdit2->font().bold()) << "a cancelled choice keeps the font";
+  EXPECT_FALSE(window.RzButtonEdit2->TextFont().bold()) << "a cancelled choice keeps the font";
   EXPECT_EQ(textColour(), orange);
   EXPECT_EQ(hookInputs.size(), 2);
 
@@ -286,6 +287,27 @@ TEST_F(WindowTest, TheHighlightedDropDownItemIsReadableUnderTheSkin) {
     EXPECT_GT(ColourGap(background, Qt::white), 60) << "the highlight is white";
     list->hidePopup();
   }
+}
+
+// A large watermark font is kept whole for the watermark, but the edit shows the text in it at a
+// bounded size: the edit does not grow and the action buttons stay where they were.
+TEST_F(WindowTest, ALargeWatermarkFontNeitherGrowsTheEditNorMovesTheButtons) {
+  TF_main& window = StartWindow();
+  window.pgc1->setCurrentIndex(1);
+  QApplication::processEvents();
+  const int editHeight = window.RzButtonEdit2->height();
+  const int shownSize = QFontInfo(window.RzButtonEdit2->font()).pixelSize();
+  const QPoint buttons = window.B_bmp->mapTo(&window, QPoint(0, 0));
+  QFont huge = window.RzButtonEdit2->TextFont();
+  huge.setPixelSize(120);
+  window.RzButtonEdit2->SetTextFont(huge);
+  window.RzButtonEdit2->setText(QStringLiteral("水印 Vexlo"));
+  QApplication::processEvents();
+  EXPECT_EQ(window.RzButtonEdit2->height(), editHeight);
+  EXPECT_EQ(window.B_bmp->mapTo(&window, QPoint(0, 0)), buttons);
+  EXPECT_EQ(QFontInfo(window.RzButtonEdit2->font()).pixelSize(), shownSize);
+  EXPECT_EQ(window.RzButtonEdit2->font().family(), huge.family()) << "shown in the chosen font";
+  EXPECT_EQ(ReadHookControls(window).WatermarkFont.pixelSize(), 120) << "drawn at the chosen size";
 }
 
 TEST_F(WindowTest, PictureDialogOffersThePictureTypes) {

@@ -148,9 +148,9 @@ TEST_F(SessionEndToEnd, EachPositionLabelDrawsTheWatermarkInTheCellItNames) {
     TRadioGroup* group = text ? window_->rg3 : window_->rg1;
     if (text) {
       SetOrangeTextWatermark(4);
-      QFont font = window_->RzButtonEdit2->font();
+      QFont font = window_->RzButtonEdit2->TextFont();
       font.setPixelSize(40);
-      window_->RzButtonEdit2->setFont(font);
+      window_->RzButtonEdit2->SetTextFont(font);
       window_->RzButtonEdit2->setText("MM");
     } else {
       window_->chk2->setChecked(false);

@@ -223,10 +223,10 @@ class SessionEndToEnd : public ::testing::Test {
   void SetOrangeTextWatermark(int position) {
     window_->chk2->setChecked(true);
     window_->rg3->setItemIndex(position);
-    QFont font = window_->RzButtonEdit2->font();
+    QFont font = window_->RzButtonEdit2->TextFont();
     font.setPixelSize(72);
     font.setBold(true);
-    window_->RzButtonEdit2->setFont(font);
+    window_->RzButtonEdit2->SetTextFont(font);
     QPalette palette = window_->RzButtonEdit2->palette();
     palette.setColor(QPalette::Text, kWatermarkOrange);
     window_->RzButtonEdit2->setPalette(palette);
