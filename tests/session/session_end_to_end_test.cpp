@@ -102,20 +102,10 @@ TEST_F(SessionEndToEnd, TextWatermarkLandsInTheNamedCornerOfStillsAndRecordings)
   const Corner corners[] = {{6, QRect(0, 240, 320, 240)}, {2, QRect(320, 0, 320, 240)}};
   SetOrangeTextWatermark(4);
   StartPreview();
-  int picture = 1;
   for (const Corner& corner : corners) {
     SCOPED_TRACE(corner.position);
     window_->rg3->setItemIndex(corner.position);
-    // A frame whose hook began before the change may still be on its way; the one after the
-    // next is drawn with the new position.
-    const std::atomic<int32_t>& frameCount = window_->Session().HookState().FrameCount;
-    const int32_t seen = frameCount;
-    ASSERT_TRUE(WaitFor([&] { return frameCount >= seen + 2; }, 10'000));
-    window_->B_bmp->click();
-    const QString next = QStringLiteral("%1").arg(picture + 1, 3, 10, QLatin1Char('0'));
-    ASSERT_TRUE(WaitFor([&] { return window_->e_index->text() == next; }, 10'000));
-    const QImage still(home_->path() + QStringLiteral("/QoImage/%1.jpg").arg(picture, 3, 10, QLatin1Char('0')));
-    ++picture;
+    const QImage still = TakeStill();
     ASSERT_FALSE(still.isNull());
     const OrangeCount inStill = CountOrange(still, corner.quarter);
     EXPECT_GT(inStill.inside, 300) << "text watermark missing from the still's corner";
@@ -142,7 +132,6 @@ TEST_F(SessionEndToEnd, EachPositionLabelDrawsTheWatermarkInTheCellItNames) {
   ASSERT_TRUE(mark.save(markFile));
   window_->N29->setChecked(false);  // no photo frame over the corners
   StartPreview();
-  int picture = 1;
   for (const bool text : {true, false}) {
     SCOPED_TRACE(text ? "text" : "picture");
     TRadioGroup* group = text ? window_->rg3 : window_->rg1;
@@ -162,14 +151,7 @@ TEST_F(SessionEndToEnd, EachPositionLabelDrawsTheWatermarkInTheCellItNames) {
       const QString label = group->item(index)->text();
       SCOPED_TRACE(label.toStdString());
       group->setItemIndex(index);
-      const std::atomic<int32_t>& frameCount = window_->Session().HookState().FrameCount;
-      const int32_t seen = frameCount;
-      ASSERT_TRUE(WaitFor([&] { return frameCount >= seen + 2; }, 10'000));
-      window_->B_bmp->click();
-      const QString next = QStringLiteral("%1").arg(picture + 1, 3, 10, QLatin1Char('0'));
-      ASSERT_TRUE(WaitFor([&] { return window_->e_index->text() == next; }, 10'000));
-      const QImage still(home_->path() + QStringLiteral("/QoImage/%1.jpg").arg(picture, 3, 10, QLatin1Char('0')));
-      ++picture;
+      const QImage still = TakeStill();
       ASSERT_EQ(still.size(), QSize(640, 480));
       const QPoint cell = CellNamedBy(label);
       const OrangeCount orange = CountOrange(still, QRect(cell.x() * 640 / 3, cell.y() * 160, 640 / 3, 160));
@@ -319,7 +301,6 @@ TEST_F(SessionEndToEnd, HighQualityRaisesTheMeasuredQualityOfRecordingsAndStills
     double stillPsnr = 0;
     qint64 stillBytes = 0;
   };
-  int picture = 1;
   const auto measure = [&](bool high) {
     Measured measured;
     window_->CheckBox1->setChecked(high);
@@ -330,15 +311,9 @@ TEST_F(SessionEndToEnd, HighQualityRaisesTheMeasuredQualityOfRecordingsAndStills
     measured.recordingBytes = QFileInfo(file).size();
     measured.recordingPsnr = Psnr(DecodedFrameAt(file, 1.0, home_->filePath("frame.png")), scene);
 
-    const std::atomic<int32_t>& frameCount = window_->Session().HookState().FrameCount;
-    const int32_t seen = frameCount;
-    EXPECT_TRUE(WaitFor([&] { return frameCount >= seen + 2; }, 10'000));
-    window_->B_bmp->click();
-    const QString next = QStringLiteral("%1").arg(picture + 1, 3, 10, QLatin1Char('0'));
-    EXPECT_TRUE(WaitFor([&] { return window_->e_index->text() == next; }, 10'000));
-    const QString still = home_->path() + QStringLiteral("/QoImage/%1.jpg").arg(picture++, 3, 10, QLatin1Char('0'));
+    const QString still = window_->E_bmp->text() + window_->e_index->text() + ".jpg";
+    measured.stillPsnr = Psnr(TakeStill(), scene);
     measured.stillBytes = QFileInfo(still).size();
-    measured.stillPsnr = Psnr(QImage(still), scene);
     std::printf("[ 高画质 %s ] recording %lld bytes, %.1f dB; still %lld bytes, %.1f dB\n", high ? "on" : "off",
                 measured.recordingBytes, measured.recordingPsnr, measured.stillBytes, measured.stillPsnr);
     return measured;
@@ -376,12 +351,7 @@ TEST_F(SessionEndToEnd, APngWatermarkWithAlphaIsBlendedByIt) {
   window_->rg1->setItemIndex(0);
   window_->chk1->setChecked(true);
   window_->cb_bmp->setCurrentText("bmp");
-  const std::atomic<int32_t>& frameCount = window_->Session().HookState().FrameCount;
-  const int32_t seen = frameCount;
-  ASSERT_TRUE(WaitFor([&] { return frameCount >= seen + 2; }, 10'000));
-  window_->B_bmp->click();
-  ASSERT_TRUE(WaitFor([this] { return window_->e_index->text() == "002"; }, 10'000));
-  const QImage still(home_->path() + "/QoImage/001.bmp");
+  const QImage still = TakeStill();
   ASSERT_FALSE(still.isNull());
   EXPECT_LE(ColourDistance(still.pixelColor(20, 30), QColor(178, 114, 50)), 6) << "half orange over grey";
   EXPECT_EQ(still.pixelColor(60, 30), QColor(255, 255, 255)) << "opaque white is drawn";

@@ -219,6 +219,19 @@ class SessionEndToEnd : public ::testing::Test {
     old.write(content);
   }
 
+  // A still of a frame drawn from now on (one whose hook began before a change may still be on its
+  // way), as saved under the number the box showed; null when none came.
+  QImage TakeStill() {
+    const std::atomic<int32_t>& frameCount = window_->Session().HookState().FrameCount;
+    const int32_t seen = frameCount;
+    if (!WaitFor([&] { return frameCount >= seen + 2; }, 10'000)) return QImage();
+    const QString number = window_->e_index->text();
+    const QString next = QString::number(number.toInt() + 1).rightJustified(3, QLatin1Char('0'));
+    window_->B_bmp->click();
+    if (!WaitFor([&] { return window_->e_index->text() == next; }, 10'000)) return QImage();
+    return QImage(window_->E_bmp->text() + number + "." + window_->cb_bmp->currentText());
+  }
+
   // A large bold orange text watermark at the given position of "文字水印位置".
   void SetOrangeTextWatermark(int position) {
     window_->chk2->setChecked(true);
