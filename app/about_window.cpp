@@ -88,7 +88,8 @@ Tf_about::Tf_about(QWidget* owner)
 
   Label8 = new QLabel(this);
   Label8->setObjectName(QStringLiteral("Label8"));
-  Label8->setGeometry(116, 186, 185, 20);
+  // From the left edge to the exit button: a page address is long.
+  Label8->setGeometry(8, 186, 304, 20);
   Label8->setAlignment(Qt::AlignCenter);
   Label8->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline; background: transparent;"));
   Label8->setCursor(Qt::PointingHandCursor);
@@ -103,8 +104,10 @@ Tf_about::Tf_about(QWidget* owner)
 void Tf_about::showEvent(QShowEvent* event) {
   Label1->setText(QStringLiteral("Quillon"));
   Label2->setText(QStringLiteral("(Ver2.09 2018-04-30)"));
-  Label8->setText(MakerPageUrl().toString());
-  Label8->setToolTip(Label8->text());
+  // An address wider than the label loses its middle, never its ends; the tooltip holds it whole.
+  const QString address = MakerPageUrl().toString();
+  Label8->setText(Label8->fontMetrics().elidedText(address, Qt::ElideMiddle, Label8->width()));
+  Label8->setToolTip(address);
   if (QScreen* screen = this->screen()) {
     QRect placed = frameGeometry();
     placed.moveCenter(screen->availableGeometry().center());

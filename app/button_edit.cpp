@@ -1,5 +1,6 @@
 #include "app/button_edit.h"
 
+#include <QFontInfo>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QToolButton>
@@ -10,6 +11,16 @@ TButtonEdit::TButtonEdit(QWidget* parent) : QLineEdit(parent), button_(new QTool
   button_->setFocusPolicy(Qt::NoFocus);
   connect(button_, &QToolButton::clicked, this, &TButtonEdit::buttonClicked);
 }
+
+void TButtonEdit::SetTextFont(const QFont& font) {
+  if (!textFont_) shownPixelSize_ = QFontInfo(this->font()).pixelSize();
+  textFont_ = font;
+  QFont shown = font;
+  shown.setPixelSize(shownPixelSize_);
+  setFont(shown);
+}
+
+QFont TButtonEdit::TextFont() const { return textFont_.value_or(font()); }
 
 void TButtonEdit::mouseDoubleClickEvent(QMouseEvent* event) {
   QLineEdit::mouseDoubleClickEvent(event);

@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 
+#include <optional>
+
 class QToolButton;
 
 class TButtonEdit : public QLineEdit {
@@ -12,6 +14,12 @@ class TButtonEdit : public QLineEdit {
  public:
   explicit TButtonEdit(QWidget* parent = nullptr);
   QToolButton* button() const { return button_; }
+
+  // The font the text is meant in (the text watermark's), kept whole; the edit shows the text in
+  // it at the size of the edit's own font, so a large font neither grows the edit nor pushes the
+  // controls below it down. Until one is set, the edit's own font.
+  void SetTextFont(const QFont& font);
+  QFont TextFont() const;
 
  signals:
   void buttonClicked();
@@ -22,4 +30,6 @@ class TButtonEdit : public QLineEdit {
 
  private:
   QToolButton* button_;
+  std::optional<QFont> textFont_;
+  int shownPixelSize_ = 0;  // of the edit's own font, taken when the first text font is set
 };

@@ -4,6 +4,7 @@
 #include "app/capture_session_sound.h"
 #include "app/control_values.h"
 #include "app/option_texts.h"
+#include "app/session_messages.h"
 #include "audio/recording_source.h"
 #include "deploy/ffmpegdll.h"
 #include "devices/device_listing.h"
@@ -12,10 +13,28 @@
 #include "util/file_helpers.h"
 
 #include <QCoreApplication>
+#include <QFile>
+
+#include <climits>
 
 #include <algorithm>
 #include <thread>
 #include <utility>
+
+namespace {
+
+// "Vexlo Test Camera" of "video=Vexlo Test Camera".
+QString DeviceName(const QString& input) { return input.mid(input.indexOf(QLatin1Char('=')) + 1); }
+
+// The name of a wave-in device by number; empty for the default one (-1).
+QString SoundDeviceName(int device) {
+  if (device < 0) return QString();
+  QStringList names;
+  ListDeviceNames(names, AudioInputDeviceCategory, false);
+  return names.value(device);
+}
+
+}  // namespace
 
 QString GetVideoDeviceName(int index) {
   if (index < 0) return QString();
@@ -39,8 +58,10 @@ CaptureSession::CaptureSession(SessionView& view)
                 [this](const QString& text) { ShowMessage(text); }}),
       hook_(hookState_, snapshots_, pictureNumber_, mailbox_) {
   encoder_.OnVideoOutputHook = [this](TFFEncoder*, PHookInfo info) { hook_.ProcessFrame(*info); };
-  encoder_.OnTaskEnded = [this](TFFEncoder*, int, const std::string& reason) {
-    emit TaskEndedByItself(sessionNumber_.load(), QString::fromStdString(reason));
+  encoder_.OnTaskEnded = [this](TFFEncoder*, int, const TTaskEnd& end) {
+    // The engine's own words are for the log; the user is told in words of the session's own.
+    if (!end.Reason.empty()) qWarning("%s", end.Reason.c_str());
+    emit TaskEndedByItself({sessionNumber_.load(), end.LostInput, end.WriteErrno});
   };
   connect(this, &CaptureSession::TaskEndedByItself, this, &CaptureSession::EndAfterTaskEndedByItself,
           Qt::QueuedConnection);
@@ -63,6 +84,11 @@ void CaptureSession::ReportErrors(const std::function<void()>& handler) {
   }
 }
 
+void CaptureSession::ShowEngineFailure(const QString& text) {
+  qWarning("%s", encoder_.LastErrorText().c_str());
+  ShowMessage(text);
+}
+
 void CaptureSession::ShowMessage(const QString& text, const QString& title, bool topmost) {
   view_.ShowMessage(text, title, topmost);
 }
@@ -80,10 +106,7 @@ void CaptureSession::RunOperation(std::initializer_list<SessionButtonState> from
   buttons_ = buttons;
   view_.SetSessionButtons(buttons);
   busy_ = false;
-  if (endReportedWhileBusy_) {
-    const auto [session, reason] = *std::exchange(endReportedWhileBusy_, std::nullopt);
-    EndAfterTaskEndedByItself(session, reason);
-  }
+  if (endReportedWhileBusy_) EndAfterTaskEndedByItself(*std::exchange(endReportedWhileBusy_, std::nullopt));
   view_.SessionOperationEnded();
 }
 
@@ -102,19 +125,22 @@ void CaptureSession::CloseDevice() {
 void CaptureSession::StartRecording() {
   RunOperation({SessionButtonState::Previewing}, [this] {
     unfinished_.WaitUntilDone();
+    // A path that cannot take a recording is refused while the preview runs on.
+    const std::optional<QString> file = ChooseRecordingFile(view_.SessionControls());
+    if (!file) return SessionButtonState::Previewing;
     hookState_.Recording = true;
     // Until the session is up the hook counts from here, not from an earlier recording.
     hookState_.RecordStartTick = MillisecondTick();
     CloseSession();
-    recordingStarted_ = ConnectSession();
+    recordingStarted_ = ConnectSession(*file);
     if (recordingStarted_) {
       view_.SetStatusText(QStringLiteral("正在录像,请稍等......"));
       hookState_.RecordStartTick = MillisecondTick();
-    } else {
-      // Nothing records; "停止录像" stays the way back to a preview.
-      hookState_.Recording = false;
+      return SessionButtonState::Recording;
     }
-    return SessionButtonState::Recording;
+    // The reason has been shown; the user is back at a live preview.
+    hookState_.Recording = false;
+    return ConnectSession() ? SessionButtonState::Previewing : SessionButtonState::Idle;
   });
 }
 
@@ -126,7 +152,7 @@ void CaptureSession::StopRecording() {
     const bool recorded = std::exchange(recordingStarted_, false);
     CloseSession();
     // The preview keeps showing how long the recording was, until the device is closed.
-    if (recorded) recordingEndText_ = QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds);
+    if (recorded) recordingEndText_ = RecordingEndText(seconds);
     ConnectSession();
     if (recorded) view_.SetStatusText(recordingEndText_);
     RestoreSessionSoundSource(savedSoundLevels_);
@@ -136,13 +162,15 @@ void CaptureSession::StopRecording() {
 
 // The task ended by itself (disk full, a device gone, an encoder error): the session ends as if
 // the user had stopped it, and the user is told why.
-void CaptureSession::EndAfterTaskEndedByItself(int session, const QString& reason) {
+void CaptureSession::EndAfterTaskEndedByItself(const TaskEndReport& report) {
   if (busy_) {
-    endReportedWhileBusy_.emplace(session, reason);
+    endReportedWhileBusy_ = report;
     return;
   }
   // A report about a session that has since been replaced is of no use.
-  if (session != sessionNumber_.load()) return;
+  if (report.session != sessionNumber_.load()) return;
+  const QString reason = report.writeErrno != 0 ? WriteFailureText(report.writeErrno)
+                                                : DeviceLostText(devices_, report.lostInput);
   const QString detail = reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason;
   RunOperation({SessionButtonState::Previewing, SessionButtonState::Recording}, [&] {
     if (!hookState_.Recording) {
@@ -154,7 +182,7 @@ void CaptureSession::EndAfterTaskEndedByItself(int session, const QString& reaso
     recordingStarted_ = false;
     const uint32_t seconds = ElapsedSeconds(MillisecondTick(), hookState_.RecordStartTick);
     CloseSession();
-    recordingEndText_ = QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds);
+    recordingEndText_ = RecordingEndText(seconds);
     view_.SetStatusText(recordingEndText_);
     RestoreSessionSoundSource(savedSoundLevels_);
     ShowMessage(QStringLiteral("录像意外中止,已录制的部分已保存\r\n") + recordingFile_ + detail);
@@ -176,7 +204,15 @@ void CaptureSession::FinishWithoutDisplay() {
   Platform().ScreenSaver().WaitUntilApplied();
 }
 
-void CaptureSession::RequestStillPicture() { hookState_.SnapshotRequested = true; }
+void CaptureSession::RequestStillPicture() {
+  // An empty picture path would save into the program's working folder, where nobody looks.
+  const QString folder = view_.HookControls().StillFolder;
+  if (NormalizedPath(folder).isEmpty()) {
+    ShowMessage(QStringLiteral("路径不能被创建\r\n") + folder);
+    return;
+  }
+  hookState_.SnapshotRequested = true;
+}
 
 void CaptureSession::CloseSession() {
   encoder_.StopTasks(true);
@@ -190,7 +226,12 @@ void CaptureSession::CloseSession() {
   AllowScreenSaver(true);
 }
 
-bool CaptureSession::ConnectSession() {
+// The length of the recording and the file it went to, which may not be the one typed.
+QString CaptureSession::RecordingEndText(uint32_t seconds) const {
+  return QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds) + QStringLiteral(",保存为 ") + recordingFile_;
+}
+
+bool CaptureSession::ConnectSession(const QString& recordingFile) {
   hookState_.FrameCount = 0;
   hookState_.PictureCount = 0;
   const SessionSettings settings = view_.SessionControls();
@@ -205,15 +246,13 @@ bool CaptureSession::ConnectSession() {
   ++sessionNumber_;
   mailbox_.DropPendingUpdates();
 
-  const bool recording = hookState_.Recording;
-  const QString outputFileName = recording ? RecordingFileName(settings) : QString();
-  if (recording && !PrepareOutputFile(outputFileName)) return false;
-  if (recording) journal_.Begin(outputFileName);
-  recordingFile_ = outputFileName;
+  const bool recording = !recordingFile.isEmpty();
+  if (recording) journal_.Begin(recordingFile);
+  recordingFile_ = recordingFile;
   QCoreApplication::processEvents();
   if (recording) SelectSessionSoundSource(settings.SoundChoice, savedSoundLevels_);
 
-  const int task = StartEncoderTask(settings, recording);
+  const int task = StartEncoderTask(settings, recordingFile);
   if (task < 0) return false;
   QString pictureFailure;
   try {
@@ -234,49 +273,55 @@ bool CaptureSession::ConnectSession() {
   return true;
 }
 
-bool CaptureSession::PrepareOutputFile(const QString& fileName) {
-  const QString folder = GetFileFolder(fileName);
+std::optional<QString> CaptureSession::ChooseRecordingFile(const SessionSettings& settings) {
+  const QString wanted = RecordingFileName(settings);
+  const QString folder = GetFileFolder(wanted);
+  // A path that names only a folder would give a hidden file called ".mp4" in it.
+  if (!NormalizedPath(settings.RecordingFileBase).isEmpty() && GetFileBaseName(wanted, false).isEmpty()) {
+    ShowMessage(QStringLiteral("请在录像路径后面写上文件名"));
+    return std::nullopt;
+  }
   if (!CheckFolderExists(folder, true)) {
     ShowMessage(QStringLiteral("路径不能被创建\r\n") + folder);
-    return false;
+    return std::nullopt;
   }
-  if (CheckFileExists(fileName, true)) {
-    DeleteFileRetry(fileName, false, 1);
-    QCoreApplication::processEvents();
+  const QString file = FreeFileName(wanted);
+  if (QFile::encodeName(GetFileBaseName(file, true)).size() > NAME_MAX) {
+    ShowMessage(QStringLiteral("录像文件名太长,请改短一些\r\n") + file);
+    return std::nullopt;
   }
-  if (CheckFileExists(fileName, true)) {
-    ShowMessage(QStringLiteral("输出文件已存在,不能被覆盖\r\n") + fileName);
-    return false;
-  }
-  return true;
+  return file;
 }
 
 // Sets up the encoder's task: video input, sound input and output. The task's index, or -1
 // after the reason was shown.
-int CaptureSession::StartEncoderTask(const SessionSettings& session, bool recording) {
+int CaptureSession::StartEncoderTask(const SessionSettings& session, const QString& recordingFile) {
+  const bool recording = !recordingFile.isEmpty();
   encoder_.ClearTasks();
   const std::string delay = std::to_string(session.FrameDelay);
 
-  const SessionInput video = BuildVideoInput(session.UseVfw, delay,
-                                             session.UseVfw ? std::string() : GetVideoDeviceName(0).toStdString());
+  const QString cameraInput = GetVideoDeviceName(0);
+  const SessionInput video = BuildVideoInput(session.UseVfw, delay, session.UseVfw ? std::string() : cameraInput.toStdString());
+  const std::optional<SessionInput> sound =
+      BuildSoundInput(session.SoundChoice, Platform().AudioSystemVersion(), FindMicrophoneIndex);
+  devices_ = {DeviceName(cameraInput), sound ? SoundDeviceName(std::stoi(sound->FileName)) : QString()};
   TInputOptions inputOptions;
   InitInputOptions(&inputOptions);
   inputOptions.Options = video.Options;
   const int task = encoder_.AddTask(video.FileName, inputOptions);
   if (task < 0) {
-    ShowMessage(QString::fromStdString(encoder_.LastErrorText()));
+    ShowEngineFailure(CameraOpenFailureText(devices_));
     return -1;
   }
 
-  const std::optional<SessionInput> sound =
-      BuildSoundInput(session.SoundChoice, Platform().AudioSystemVersion(), FindMicrophoneIndex);
   if (sound) {
     InitInputOptions(&inputOptions);
     inputOptions.Options = sound->Options;
     if (encoder_.AddInput(task, sound->FileName, inputOptions) < 0) {
-      const QString error = QString::fromStdString(encoder_.LastErrorText());
+      const std::string engineText = encoder_.LastErrorText();
       encoder_.ClearTasks();  // lets the camera go
-      ShowMessage(error);
+      qWarning("%s", engineText.c_str());
+      ShowMessage(SoundOpenFailureText(devices_));
       return -1;
     }
   }
@@ -288,17 +333,19 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, bool record
   settings.Height = std::to_string(session.Height);
   settings.Delay = delay;
   settings.HasLibfaac = encoder_.HasEncoder("libfaac");
+  settings.HighQuality = session.HighQuality;
   TOutputOptions outputOptions;
   InitOutputOptions(&outputOptions);
   outputOptions.Options = BuildOutputOptionText(settings);
   outputOptions.VideoInputHook = false;
   outputOptions.VideoOutputHook = true;
   outputOptions.VideoHookBitsPixel = session.HighQuality ? 32 : 24;
-  const std::string output = recording ? RecordingFileName(session).toStdString() : foa_.IdentityText();
+  const std::string output = recording ? recordingFile.toStdString() : foa_.IdentityText();
   if (encoder_.SetOutput(task, output, outputOptions) < 0) {
+    qWarning("%s", encoder_.LastErrorText().c_str());
     encoder_.RemoveTask(task);
-    ShowMessage(QStringLiteral("设置输出文件失败!\r\n") + QString::fromStdString(encoder_.LastErrorText()),
-                   QStringLiteral("提示"), true);
+    ShowMessage(QStringLiteral("设置输出文件失败!") + (recording ? QStringLiteral("\r\n") + recordingFile : QString()),
+                QStringLiteral("提示"), true);
     return -1;
   }
   return task;
@@ -344,7 +391,9 @@ void CaptureSession::ClearPictures() {
 
 void CaptureSession::HookControlsChanged() { PublishHookSnapshot(); }
 
-void CaptureSession::PictureNumberTyped(const QString& number) { pictureNumber_.Set(number); }
+bool CaptureSession::PictureNumberTyped(const QString& number) { return pictureNumber_.Set(number); }
+
+QString CaptureSession::PictureNumber() const { return pictureNumber_.Text(); }
 
 void CaptureSession::PublishHookSnapshot() {
   HookSnapshot snapshot = view_.HookControls();

@@ -10,6 +10,7 @@
 #include "app/frame_hook_still.h"
 #include "app/frame_hook_window.h"
 #include "app/hook_snapshot.h"
+#include "app/session_messages.h"
 #include "app/session_pictures.h"
 #include "app/session_view.h"
 #include "app/recording_journal.h"
@@ -27,6 +28,13 @@
 
 // "video=<friendly name>" of the index-th video input device; empty when there is none.
 QString GetVideoDeviceName(int index);
+
+// A task's end nobody asked for, as it reaches the window's thread.
+struct TaskEndReport {
+  int session = 0;  // the session it was counted in
+  int lostInput = -1;
+  int writeErrno = 0;
+};
 
 class CaptureSession : public QObject {
   Q_OBJECT
@@ -51,8 +59,11 @@ class CaptureSession : public QObject {
 
   // A control the hook reads has changed.
   void HookControlsChanged();
-  // The user typed the next still picture's number.
-  void PictureNumberTyped(const QString& number);
+  // The user typed the next still picture's number; false (and the number stays) when the text
+  // is not a number.
+  bool PictureNumberTyped(const QString& number);
+  // The number the next still picture gets, or the first free one after it.
+  QString PictureNumber() const;
 
   // The pictures change through these, so that the hook gets them at once. Each raises for a
   // picture that cannot be decoded and then changes nothing.
@@ -68,25 +79,30 @@ class CaptureSession : public QObject {
  signals:
   // Emitted on the worker thread when the session's task ended without being asked to; queued
   // to the window's thread.
-  void TaskEndedByItself(int session, const QString& reason);
+  void TaskEndedByItself(const TaskEndReport& report);
 
  private:
   // Runs one of the session operations when the buttons show one of the `from` states: never
   // inside another, with every button off meanwhile; the buttons then show the state it returns.
   void RunOperation(std::initializer_list<SessionButtonState> from,
                     const std::function<SessionButtonState()>& operation);
-  void EndAfterTaskEndedByItself(int session, const QString& reason);
-  // False when no session was started (the reason has been shown).
-  bool ConnectSession();
+  void EndAfterTaskEndedByItself(const TaskEndReport& report);
+  // A recording session into `recordingFile`, or a preview when it is empty. False when no
+  // session was started (the reason has been shown).
+  bool ConnectSession(const QString& recordingFile = QString());
   void CloseSession();
-  // The recording file's folder exists and no old file is in the way; false after telling why.
-  bool PrepareOutputFile(const QString& fileName);
-  int StartEncoderTask(const SessionSettings& session, bool recording);
+  // The file a recording goes to: the path typed, numbered past any file already there, its folder
+  // made. Nothing after telling the user why the path cannot take a recording.
+  std::optional<QString> ChooseRecordingFile(const SessionSettings& settings);
+  QString RecordingEndText(uint32_t seconds) const;
+  int StartEncoderTask(const SessionSettings& session, const QString& recordingFile);
   // Empty, or the text that tells why the picture watermark is left out.
   QString LoadSessionPictures(const SessionSettings& settings);
   void PublishHookSnapshot();
   void ShowHookStatus(const QString& connectionText, const QString& statusText);
   void ShowMessage(const QString& text, const QString& title = QStringLiteral("提示"), bool topmost = false);
+  // Shows the user's words for a failed engine call; the engine's own text goes to the log.
+  void ShowEngineFailure(const QString& text);
   void ShowRepairOutcome(const QString& text);
   void ReportErrors(const std::function<void()>& handler);
 
@@ -109,7 +125,8 @@ class CaptureSession : public QObject {
   bool busy_ = false;
   // The end of a task reported while an operation ran (behind one of its messages), handled
   // once that operation is over.
-  std::optional<std::pair<int, QString>> endReportedWhileBusy_;
+  std::optional<TaskEndReport> endReportedWhileBusy_;
+  SessionDeviceNames devices_;  // of the session last set up, for its messages
   SessionButtonState buttons_ = SessionButtonState::Idle;
   QString recordingFile_;  // the file of the running recording session
   // Whether a recording session actually started; a failed start has no length to report.

@@ -70,11 +70,12 @@ HookSnapshot ReadHookControls(const TF_main& window) {
   snapshot.WatermarkPosition = window.rg1->itemIndex();
   snapshot.TextWatermark = window.chk2->isChecked();
   snapshot.WatermarkText = window.RzButtonEdit2->text();
-  snapshot.WatermarkFont = window.RzButtonEdit2->font();
+  snapshot.WatermarkFont = window.RzButtonEdit2->TextFont();
   snapshot.WatermarkTextColor = TextColorRef(*window.RzButtonEdit2);
   snapshot.TextPosition = window.rg3->itemIndex();
   snapshot.StillFolder = window.E_bmp->text();
   snapshot.StillType = window.cb_bmp->currentText();
+  snapshot.HighQuality = window.CheckBox1->isChecked();
   snapshot.PreviewSize = window.img1->Picture().size();
   snapshot.PreviewShownPart = window.img1->ShownPart();
   return snapshot;

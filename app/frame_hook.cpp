@@ -6,12 +6,15 @@
 #include "util/overlay.h"
 #include "util/pictures.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
 constexpr int White = 0xFFFFFF;
 constexpr int FullOpacity = 100;
 constexpr int JpegQuality = 80;
+constexpr int HighJpegQuality = 95;  // "高画质"
 }  // namespace
 
 FrameHook::FrameHook(FrameHookState& state, const HookSnapshotHolder& snapshots, StillPictureNumber& pictureNumber,
@@ -118,9 +121,13 @@ QImage FrameHook::PreviewCopy(const QImage& frame, const HookSnapshot& snapshot)
 }
 
 void FrameHook::SaveStillPicture(const QImage& frame, bool pictureBlended, const HookSnapshot& snapshot) {
-  const QString number = pictureNumber_.TakeForPicture();
+  const auto fileFor = [&](const QString& number) {
+    return StillPictureFileName(snapshot.StillFolder, number, snapshot.StillType);
+  };
+  const QString number =
+      pictureNumber_.TakeForPicture([&](const QString& candidate) { return QFileInfo::exists(fileFor(candidate)); });
   window_.PostPictureNumber(number);
-  const QString fileName = StillPictureFileName(snapshot.StillFolder, number, snapshot.StillType);
+  const QString fileName = fileFor(number);
   CheckFolderExists(GetFileFolder(fileName), true);
   const QString extension = GetFileExt(fileName, true);
   // Both writers write beside the target and rename over it, so a failed write (a full disk)
@@ -131,7 +138,7 @@ void FrameHook::SaveStillPicture(const QImage& frame, bool pictureBlended, const
       // a pixel and leaves the frame with 24, whatever it came with.
       SaveBitmapFile(pictureBlended ? frame.convertToFormat(QImage::Format_BGR888) : frame, fileName);
     } else if (extension == QLatin1String(".jpg")) {
-      SaveBitmapAsJpeg(frame, fileName, JpegQuality);
+      SaveBitmapAsJpeg(frame, fileName, snapshot.HighQuality ? HighJpegQuality : JpegQuality);
     }
   } catch (const std::exception&) {
     // The number stays, for the next picture.

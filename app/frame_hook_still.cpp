@@ -1,23 +1,39 @@
 #include "app/frame_hook_still.h"
 
-#include <limits>
+#include <QFileInfo>
+
+namespace {
+constexpr int MostPictureNumberDigits = 9;  // what the number box takes; no overflow on the way
+}  // namespace
 
 QString StillPictureFileName(const QString& folder, const QString& number, const QString& type) {
-  return folder + number + QLatin1Char('.') + type;
+  const bool namesFolder = !folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) &&
+                           !folder.endsWith(QLatin1Char('\\')) && QFileInfo(folder).isDir();
+  return folder + (namesFolder ? QStringLiteral("/") : QString()) + number + QLatin1Char('.') + type;
+}
+
+std::optional<QString> PictureNumberText(const QString& typed) {
+  const QString digits = typed.trimmed();
+  if (digits.isEmpty()) return QStringLiteral("001");
+  if (digits.size() > MostPictureNumberDigits) return std::nullopt;
+  for (QChar c : digits) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+  }
+  return QString::number(digits.toLongLong()).rightJustified(3, QLatin1Char('0'));
 }
 
 std::optional<QString> NextPictureNumber(const QString& number) {
-  bool ok = false;
-  const qlonglong value = number.toLongLong(&ok, 10);
-  if (!ok || value < 0 || value == std::numeric_limits<qlonglong>::max()) return std::nullopt;
-  return QString::number(value + 1).rightJustified(3, QLatin1Char('0'));
+  const std::optional<QString> current = PictureNumberText(number);
+  if (!current) return std::nullopt;
+  return QString::number(current->toLongLong() + 1).rightJustified(3, QLatin1Char('0'));
 }
 
-StillPictureNumber::StillPictureNumber(QString text) : text_(std::move(text)) {}
-
-void StillPictureNumber::Set(const QString& text) {
+bool StillPictureNumber::Set(const QString& text) {
+  const std::optional<QString> number = PictureNumberText(text);
+  if (!number) return false;
   std::lock_guard lock(mutex_);
-  text_ = text;
+  text_ = *number;
+  return true;
 }
 
 QString StillPictureNumber::Text() const {
@@ -25,10 +41,9 @@ QString StillPictureNumber::Text() const {
   return text_;
 }
 
-QString StillPictureNumber::TakeForPicture() {
+QString StillPictureNumber::TakeForPicture(const std::function<bool(const QString& number)>& taken) {
   std::lock_guard lock(mutex_);
-  text_ = text_.trimmed();
-  if (text_.isEmpty()) text_ = QStringLiteral("001");
+  while (taken(text_)) text_ = *NextPictureNumber(text_);
   return text_;
 }
 

@@ -34,6 +34,7 @@ struct HookSnapshot {
 
   QString StillFolder;          // still-picture folder text, ending in a separator
   QString StillType;            // "jpg" or "bmp"
+  bool HighQuality = false;     // "高画质": jpg stills at a higher quality
 
   // The part of a preview picture of PreviewSize that the window shows, in the picture's pixels;
   // only that part is copied into the preview. A frame of another size is copied whole.

@@ -4,6 +4,7 @@
 #include "app/button_edit.h"
 #include "app/capture_session.h"
 #include "app/control_values.h"
+#include "app/frame_hook_still.h"
 #include "app/help_texts.h"
 #include "app/message_box.h"
 #include "app/picture_chooser.h"
@@ -47,6 +48,13 @@ namespace {
 const QString kCaption = QStringLiteral("Quillon ver:2.09");
 const QString kIdleText = QStringLiteral("就绪。连接设备后可以录像和捕作图片");
 const QString kFramePicture = QStringLiteral(":/frames/photo_frame.png");
+// The text watermark's font and colour, which the placement code does not keep.
+const QString kWatermarkSection = QStringLiteral("watermark");
+const QString kWatermarkFontKey = QStringLiteral("text_font");
+const QString kWatermarkColourKey = QStringLiteral("text_color");
+constexpr int kDefaultFrameDelay = 40;  // milliseconds
+constexpr int kDefaultWidth = 640;
+constexpr int kDefaultHeight = 480;
 // Placement leaves every control tagged with this alone; none of the window's controls is.
 constexpr int kPlacementSkipTag = 1;
 
@@ -136,7 +144,7 @@ void TF_main::BuildMenu() {
   connect(N31, &QAction::triggered, this, &TF_main::N31Click);
 
   QMenu* help = MainMenu1->addMenu(QStringLiteral("帮助"));
-  N6 = Named(help->addAction(QStringLiteral("9")), "N6");
+  N6 = Named(help->addAction(QStringLiteral("使用说明")), "N6");
   connect(N6, &QAction::triggered, this, [this] { ShowHelp(this); });
   N7 = Named(help->addAction(QStringLiteral("软件许可协议")), "N7");
   connect(N7, &QAction::triggered, this, [this] { ShowLicenceAgreement(this); });
@@ -158,8 +166,9 @@ QWidget* TF_main::BuildTopBar() {
   E_bmp->setMaxLength(100);
   E_bmp->setMinimumWidth(80);
   e_index = Named(new QLineEdit(QStringLiteral("001"), Panel2), "e_index");
-  e_index->setMaxLength(3);
-  e_index->setFixedWidth(40);
+  // Numbers grow past 999, and a number box that cut them would hide the next picture's name.
+  e_index->setMaxLength(9);
+  e_index->setFixedWidth(64);
   Label9 = Caption(QStringLiteral("."), "Label9", Panel2);
   cb_bmp = Named(new QComboBox(Panel2), "cb_bmp");
   cb_bmp->addItems({QStringLiteral("jpg"), QStringLiteral("bmp")});
@@ -262,9 +271,9 @@ QWidget* TF_main::BuildRecordingTab() {
   TabSheet1 = Named(new QWidget(this), "TabSheet1");
   auto* grid = new QGridLayout(TabSheet1);
   grid->setContentsMargins(6, 6, 6, 6);
-  e_frame = SpinEdit("e_frame", 1, 99999, 40, TabSheet1);
-  se1 = SpinEdit("se1", 50, 3000, 640, TabSheet1);
-  se2 = SpinEdit("se2", 50, 3000, 480, TabSheet1);
+  e_frame = SpinEdit("e_frame", 1, 99999, kDefaultFrameDelay, TabSheet1);
+  se1 = SpinEdit("se1", 50, 3000, kDefaultWidth, TabSheet1);
+  se2 = SpinEdit("se2", 50, 3000, kDefaultHeight, TabSheet1);
   struct Row { const char* caption; const char* captionName; QSpinBox* spin; const char* unit; const char* unitName; };
   const Row rows[] = {
       {"每帧延时", "Label6", e_frame, "毫秒", "Label7"},
@@ -348,10 +357,21 @@ void TF_main::ConnectHookInputs() {
   connect(E_bmp, &QLineEdit::textChanged, this, changed);
   connect(e_index, &QLineEdit::textChanged, this, changed);
   connect(cb_bmp, &QComboBox::currentIndexChanged, this, changed);
+  connect(CheckBox1, &QCheckBox::toggled, this, changed);
   connect(img1, &PreviewImage::ShownPartChanged, this, changed);
   connect(this, &TF_main::HookInputsChanged, session_.get(), &CaptureSession::HookControlsChanged);
   // Only the user's typing sets the number; the hook's own updates come back as setText.
   connect(e_index, &QLineEdit::textEdited, session_.get(), &CaptureSession::PictureNumberTyped);
+  connect(e_index, &QLineEdit::editingFinished, this, &TF_main::AcceptPictureNumber);
+}
+
+// A picture number that is not a number is refused, and the box shows the last valid one again.
+bool TF_main::AcceptPictureNumber() {
+  if (PictureNumberText(e_index->text())) return true;
+  const QString refused = e_index->text();
+  e_index->setText(session_->PictureNumber());
+  ShowMessageBox(this, QStringLiteral("图片编号只能是数字\r\n") + refused);
+  return false;
 }
 
 SessionSettings TF_main::SessionControls() const { return ReadSessionSettings(*this); }
@@ -435,6 +455,10 @@ void TF_main::StartUp() {
   PlaceOverWorkArea();
   PageControl1->setCurrentIndex(0);
   RestoreFormPlacement(this, SettingsFilePath(), false, false, kPlacementSkipTag);
+  RestoreWatermarkTextLook();
+  // A stored number that is not one gives way to the first.
+  if (!PictureNumberText(e_index->text())) e_index->setText(QStringLiteral("001"));
+  RestoreDefaultsOfStoredValuesOutOfRange();
   if (CountVideoInputDevices() > 0) {
     N29->setChecked(ReadIniBool(SettingsFilePath(), QStringLiteral("F_main"), QStringLiteral("N29"), N29->isChecked()));
     QImage builtIn;
@@ -530,11 +554,12 @@ void TF_main::RzButtonEdit1Click() {
 }
 
 void TF_main::RzButtonEdit2Click() {
-  QFontDialog dialog(RzButtonEdit2->font(), this);
+  QFontDialog dialog(RzButtonEdit2->TextFont(), this);
   dialog.setObjectName(QStringLiteral("dlgFont1"));
   dialog.setOption(QFontDialog::DontUseNativeDialog, true);
   if (dialog.exec() != QDialog::Accepted) return;
-  RzButtonEdit2->setFont(dialog.selectedFont());
+  RzButtonEdit2->SetTextFont(dialog.selectedFont());
+  WriteIniString(SettingsFilePath(), kWatermarkSection, kWatermarkFontKey, dialog.selectedFont().toString());
   ChooseWatermarkTextColour();
   emit HookInputsChanged();
 }
@@ -549,7 +574,35 @@ void TF_main::ChooseWatermarkTextColour() {
   dialog.setWindowTitle(QStringLiteral("颜色"));
   dialog.setOption(QColorDialog::DontUseNativeDialog, true);
   if (dialog.exec() != QDialog::Accepted) return;
-  RzButtonEdit2->setStyleSheet(QStringLiteral("QLineEdit { color: %1; }").arg(dialog.selectedColor().name()));
+  SetWatermarkTextColour(dialog.selectedColor());
+  WriteIniString(SettingsFilePath(), kWatermarkSection, kWatermarkColourKey, dialog.selectedColor().name());
+}
+
+void TF_main::SetWatermarkTextColour(const QColor& colour) {
+  RzButtonEdit2->setStyleSheet(QStringLiteral("QLineEdit { color: %1; }").arg(colour.name()));
+}
+
+// A stored frame delay or size outside its box's range (an ini edited by hand) gives the default,
+// not the nearest extreme: 1 ms a frame or 3000 pixels is never what was meant.
+void TF_main::RestoreDefaultsOfStoredValuesOutOfRange() {
+  const std::pair<QSpinBox*, int> boxes[] = {{e_frame, kDefaultFrameDelay}, {se1, kDefaultWidth}, {se2, kDefaultHeight}};
+  for (const auto& [box, byDefault] : boxes) {
+    const QString stored = ReadIniString(SettingsFilePath(), QStringLiteral("F_main"), box->objectName(), QString());
+    bool number = false;
+    const int value = stored.trimmed().toInt(&number);
+    if (!stored.isEmpty() && (!number || value < box->minimum() || value > box->maximum())) box->setValue(byDefault);
+  }
+}
+
+// The text watermark's font and colour as last chosen; a stored value that does not read as one
+// leaves the edit's own.
+void TF_main::RestoreWatermarkTextLook() {
+  QFont font;
+  const QString storedFont = ReadIniString(SettingsFilePath(), kWatermarkSection, kWatermarkFontKey, QString());
+  if (!storedFont.isEmpty() && font.fromString(storedFont)) RzButtonEdit2->SetTextFont(font);
+  const QColor colour = QColor::fromString(
+      ReadIniString(SettingsFilePath(), kWatermarkSection, kWatermarkColourKey, QString()));
+  if (colour.isValid()) SetWatermarkTextColour(colour);
 }
 
 void TF_main::btn_openClick() { session_->Connect(); }
@@ -560,4 +613,6 @@ void TF_main::B_avi_startClick() { session_->StartRecording(); }
 
 void TF_main::b_avi_stopClick() { session_->StopRecording(); }
 
-void TF_main::B_bmpClick() { session_->RequestStillPicture(); }
+void TF_main::B_bmpClick() {
+  if (AcceptPictureNumber()) session_->RequestStillPicture();
+}

@@ -13,6 +13,7 @@
 
 class QAction;
 class QCheckBox;
+class QColor;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -150,6 +151,9 @@ class TF_main : public QMainWindow, public SessionView {
  private:
   void BuildMenu();
   void ChooseWatermarkTextColour();
+  void SetWatermarkTextColour(const QColor& colour);
+  void RestoreWatermarkTextLook();
+  void RestoreDefaultsOfStoredValuesOutOfRange();
   QWidget* BuildTopBar();
   QWidget* BuildClientArea();
   QWidget* BuildSidePanel();
@@ -169,6 +173,7 @@ class TF_main : public QMainWindow, public SessionView {
                              TButtonEdit*& edit);
   QLabel* BuildStatusBar();
   void ConnectHookInputs();
+  bool AcceptPictureNumber();
   void StartUp();
   void LoadRememberedPhotoFrame();
   void PlaceOverWorkArea();

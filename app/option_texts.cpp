@@ -17,7 +17,8 @@ std::string BuildOutputOptionText(const OutputOptionSettings& s) {
   }
   text += " -b:a 128k -ar 44100";
   text += " -s " + s.Width + "x" + s.Height;
-  text += " -qscale 6 ";
+  // "高画质" is seen in the file: MPEG-4's quantiser 2 keeps far more detail than 6.
+  text += s.HighQuality ? " -qscale 2 " : " -qscale 6 ";
   if (s.Extension == ".swf") {
     text += " -b:v 320k" + frameRate;
   } else {

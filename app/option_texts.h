@@ -14,6 +14,7 @@ struct OutputOptionSettings {
   std::string Height;
   std::string Delay;      // milliseconds per frame, e.g. "40"
   bool HasLibfaac = false;
+  bool HighQuality = false;  // "高画质": a finer quantiser for the picture
 };
 
 std::string BuildOutputOptionText(const OutputOptionSettings& settings);

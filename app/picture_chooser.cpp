@@ -14,7 +14,7 @@ std::optional<QString> RunDialog(QWidget* owner) {
   dialog.setDefaultSuffix(QStringLiteral("bmp"));
   dialog.setNameFilters({QStringLiteral("*.bmp (*.bmp)"), QStringLiteral("*.gif (*.gif)"),
                          QStringLiteral("*.jpg (*.jpg)"), QStringLiteral("*.jpeg (*.jpeg)"),
-                         QStringLiteral("*.* (*)")});
+                         QStringLiteral("*.png (*.png)"), QStringLiteral("*.* (*)")});
   // Qt's own dialog looks and behaves the same on every desktop (and without one).
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

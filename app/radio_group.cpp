@@ -6,14 +6,14 @@
 
 TRadioGroup::TRadioGroup(const QString& title, const QStringList& items, int columns, QWidget* parent)
     : QGroupBox(title, parent), buttons_(new QButtonGroup(this)) {
-  const int perColumn = columns > 0 ? (items.size() + columns - 1) / columns : items.size();
+  const int perRow = columns > 0 ? columns : 1;
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(4, 2, 4, 2);
   grid->setSpacing(2);
   for (int i = 0; i < items.size(); ++i) {
     auto* button = new QRadioButton(items[i], this);
     buttons_->addButton(button, i);
-    grid->addWidget(button, perColumn > 0 ? i % perColumn : 0, perColumn > 0 ? i / perColumn : i);
+    grid->addWidget(button, i / perRow, i % perRow);
     items_.push_back(button);
   }
   connect(buttons_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {

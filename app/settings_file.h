@@ -1,6 +1,7 @@
 #pragma once
 // Where the settings file Vexlo.ini is. It holds the program's own keys ("F_main" / "N29",
-// "image" / "frame_file", read and written one key at a time with util/ini_file.h) and the
+// "image" / "frame_file", "watermark" / "text_font" and "text_color", read and written one key
+// at a time with util/ini_file.h) and the
 // window's control values kept by the placement code.
 
 #include <QString>

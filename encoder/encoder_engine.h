@@ -12,7 +12,7 @@
 using TEngineHook = std::function<void(PHookInfo)>;
 // A task ended without being asked to: the task's index and why (empty when its input simply
 // ended). Called on that task's worker thread.
-using TEngineTaskEndedHook = std::function<void(int taskIndex, const std::string& reason)>;
+using TEngineTaskEndedHook = std::function<void(int taskIndex, const TTaskEnd& end)>;
 
 class IEncoderEngine {
  public:

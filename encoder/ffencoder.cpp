@@ -57,8 +57,8 @@ IEncoderEngine* TFFEncoder::Engine() {
     engine_->SetVideoHook([this](PHookInfo info) {
       if (OnVideoOutputHook) OnVideoOutputHook(this, info);
     });
-    engine_->SetTaskEndedHook([this](int taskIndex, const std::string& reason) {
-      if (OnTaskEnded) OnTaskEnded(this, taskIndex, reason);
+    engine_->SetTaskEndedHook([this](int taskIndex, const TTaskEnd& end) {
+      if (OnTaskEnded) OnTaskEnded(this, taskIndex, end);
     });
   }
   return engine_.get();

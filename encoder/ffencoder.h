@@ -40,9 +40,13 @@ struct THookInfo {
 };
 using PHookInfo = THookInfo*;
 using TVideoHookEvent = std::function<void(TFFEncoder* Sender, PHookInfo AHookInfo)>;
-// A task ended without being asked to (a write error, a device gone, the end of its input):
-// its index and the reason, empty when its input simply ended.
-using TTaskEndedEvent = std::function<void(TFFEncoder* Sender, int TaskIndex, const std::string& Reason)>;
+// Why a task ended without being asked to (a write error, a device gone, the end of its input).
+struct TTaskEnd {
+  std::string Reason;  // the engine's own words, for a log; empty when its input simply ended
+  int LostInput = -1;  // the input whose device is gone (0: the task's first); -1 when none
+  int WriteErrno = 0;  // the system error number a write failed with (EIO when FFmpeg's own); 0: none
+};
+using TTaskEndedEvent = std::function<void(TFFEncoder* Sender, int TaskIndex, const TTaskEnd& End)>;
 
 struct TInputOptions {
   std::string FileName;  // taken from AddTask/AddInput's argument when left empty

@@ -4,6 +4,7 @@
 #include "encoder/packet_end.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -118,6 +119,11 @@ RemuxResult RemuxOpened(AVFormatContext* input, const std::string& target, const
     if (!out || avcodec_parameters_copy(out->codecpar, in->codecpar) < 0)
       return Failure("Cannot add a stream");
     out->codecpar->codec_tag = 0;
+    // An avi header gives a compressed sound (AAC, MP3) the block align of its frame size; handed
+    // on to the avi muxer it would declare samples of one size, and readers would then time the
+    // sound by its bytes and repeat its timestamps. The encoders leave it unset, and so does this.
+    if (in->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && av_get_bits_per_sample(in->codecpar->codec_id) == 0)
+      out->codecpar->block_align = 0;
     out->time_base = in->time_base;
     out->avg_frame_rate = in->avg_frame_rate;
     outputIndex[i] = out->index;

@@ -38,7 +38,7 @@ int SessionEngine::AddTask(const std::string& inputFileName, const TInputOptions
   const int index = nextIndex_;
   auto task = std::make_unique<SessionTask>(
       index, &hook_, &hookMutex_,
-      [this, index](const std::string& failure, bool byItself) { OnTaskEnded(index, failure, byItself); });
+      [this, index](const TTaskEnd& end, bool byItself) { OnTaskEnded(index, end, byItself); });
   std::string error;
   if (!task->AddInput(InputName(inputFileName, options), options.Options, &error))
     return Fail(WithLibraryLog(error, log));
@@ -142,11 +142,11 @@ SessionTask* SessionEngine::FindTask(int taskIndex) {
   return it == tasks_.end() ? nullptr : it->second.get();
 }
 
-void SessionEngine::OnTaskEnded(int taskIndex, const std::string& failure, bool byItself) {
+void SessionEngine::OnTaskEnded(int taskIndex, const TTaskEnd& end, bool byItself) {
   {
     std::lock_guard lock(stateMutex_);
-    if (!failure.empty()) lastError_ = failure;
+    if (!end.Reason.empty()) lastError_ = end.Reason;
     taskEnded_.notify_all();
   }
-  if (byItself && taskEndedHook_) taskEndedHook_(taskIndex, failure);
+  if (byItself && taskEndedHook_) taskEndedHook_(taskIndex, end);
 }

@@ -36,7 +36,7 @@ class SessionEngine final : public IEncoderEngine {
  private:
   int Fail(const std::string& text);
   SessionTask* FindTask(int taskIndex);
-  void OnTaskEnded(int taskIndex, const std::string& failure, bool byItself);
+  void OnTaskEnded(int taskIndex, const TTaskEnd& end, bool byItself);
   bool StoppingTasksEnded() const;
 
   std::map<int, std::unique_ptr<SessionTask>> tasks_;

@@ -5,9 +5,11 @@
 #include "encoder/output_option_routing.h"
 
 extern "C" {
+#include <libavutil/error.h>
 #include <libavutil/mathematics.h>
 }
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -319,12 +321,14 @@ void SessionTask::EndSoundWithPicture(std::chrono::steady_clock::time_point* sou
 }
 
 void SessionTask::RunWorker() {
-  std::string failure;
+  TTaskEnd end;
   size_t endedInputs = 0;
   bool writing = true;
   const auto fail = [&](int result) {
     writing = false;
-    failure = "Could not write output task " + std::to_string(index_) + ": " + FFmpegErrorText(result);
+    end.Reason = "Could not write output task " + std::to_string(index_) + ": " + FFmpegErrorText(result);
+    // FFmpeg's error codes are negated system error numbers, apart from its own tags.
+    end.WriteErrno = result > -4096 ? AVUNERROR(result) : EIO;
     StopWorking();
   };
   auto soundDeadline = std::chrono::steady_clock::time_point::max();
@@ -341,7 +345,10 @@ void SessionTask::RunWorker() {
       ++endedInputs;
       // A device that is gone ends the recording, sound as well as picture.
       if (inputLost_[item.input] && !stop_) {
-        if (failure.empty()) failure = "The device of input '" + input.source->Description() + "' is gone";
+        if (end.Reason.empty()) {
+          end.Reason = "The device of input '" + input.source->Description() + "' is gone";
+          end.LostInput = item.input;
+        }
         StopWorking();
       }
       if (writing) {
@@ -389,5 +396,5 @@ void SessionTask::RunWorker() {
   audio_.reset();
   sink_.reset();
   ended_ = true;
-  endedCallback_(failure, !askedToStop_);
+  endedCallback_(end, !askedToStop_);
 }

@@ -22,7 +22,7 @@
 
 // How a task tells its engine that its worker has ended, why when it failed, and whether it
 // ended by itself rather than because it was asked to stop.
-using TaskEndedCallback = std::function<void(const std::string& failure, bool byItself)>;
+using TaskEndedCallback = std::function<void(const TTaskEnd& end, bool byItself)>;
 
 class SessionTask {
  public:

@@ -89,6 +89,9 @@ int VideoStage::Consume(const AVFrame* frame, int64_t timeMicros) {
   // Running the hook again for each repeat would let a lagging worker fall further behind.
   if (!PreparePicture(frame, copies, encoding)) return AVERROR(EINVAL);
   encoderFrame_->pts = nextFrame_;
+  // A fixed quantiser (-qscale) is taken from each picture, as the ffmpeg tool hands it on;
+  // without it the encoder falls back to its finest quantiser whatever was asked.
+  encoderFrame_->quality = encoder_.Context()->global_quality;
   nextFrame_ += copies;
   if (encoding) return encoderThread_.Submit(encoderFrame_, copies);
   av_frame_unref(encoderFrame_);

@@ -124,6 +124,25 @@ QString GetFileExt(const QString& path, bool withDot) {
   return ext;
 }
 
+QString FreeFileName(const QString& path) {
+  const QString clean = NormalizedPath(path);
+  // A dangling link counts as taken: writing through it would land somewhere else.
+  const auto taken = [](const QString& name) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(FsPath(name), error));
+  };
+  if (!taken(clean)) return clean;
+  const QString folder = GetFileFolder(clean);
+  const QString name = clean.mid(folder.size());
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  const QString stem = folder + (dot > 0 ? name.left(dot) : name);
+  const QString extension = dot > 0 ? name.mid(dot) : QString();
+  for (int copy = 2;; ++copy) {
+    const QString candidate = stem + QStringLiteral(" (%1)").arg(copy) + extension;
+    if (!taken(candidate)) return candidate;
+  }
+}
+
 qint64 FileSizeOf(const QString& path) {
   const QString clean = WithSlashes(path);
   if (IsFolder(clean)) return 0;

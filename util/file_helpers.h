@@ -25,6 +25,10 @@ QString GetFileBaseName(const QString& path, bool withExt);
 // Extension of the name part, lower-cased (ASCII), with or without its dot; empty when none.
 QString GetFileExt(const QString& path, bool withDot);
 
+// The path itself when nothing stands there, otherwise the first of "name (2).ext",
+// "name (3).ext", ... beside it that is free: a new file never replaces an old one.
+QString FreeFileName(const QString& path);
+
 // Size of the file or folder entry at path; -1 when there is none.
 qint64 FileSizeOf(const QString& path);
 // Whether the file exists. With deleteEmpty a zero-byte file is removed (3 attempts, raising

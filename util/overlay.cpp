@@ -27,7 +27,7 @@ std::optional<QPoint> OverlayTopLeft(int position, QSize frameSize, QSize overla
   }
   if (position < 0 || position > 8) return QPoint(0, 0);
   // C++ division truncates toward zero, as the centring rule wants for negative differences.
-  const int column = position / 3, row = position % 3;
+  const int row = position / 3, column = position % 3;
   const int xs[] = {0, (W - w) / 2, W - w};
   const int ys[] = {0, (H - h) / 2, H - h};
   return QPoint(xs[column], ys[row]);

@@ -7,9 +7,11 @@
 // Frames: Format_BGR888 (24 bits) and Format_RGB32 / Format_ARGB32 (32 bits) are drawn in place
 // and keep their format (the encoder's frame lies over its own buffer); a frame in any other
 // format is first converted to Format_BGR888.
-// Overlays: Format_BGR888, Format_RGB32 and Format_ARGB32 are read directly; any other format is
-// converted on every call, so callers that draw the same picture per frame should keep it in
-// one of those three formats.
+// Overlays: Format_BGR888, Format_RGB32 and Format_ARGB32 are read directly and drawn where they
+// are not of the transparent colour (ARGB32's alpha is not looked at). A see-through picture,
+// Format_ARGB32_Premultiplied, is blended by its alpha times the opacity and no colour is
+// transparent. Any other format is converted on every call, so callers that draw the same picture
+// per frame should keep it in one of those four formats.
 // Colours are colour references: red + green * 256 + blue * 65536.
 
 #include <QFont>
@@ -21,8 +23,10 @@
 
 #include <optional>
 
-// Position codes 0..8 are 3 * column + row (column 0 left, 1 centre, 2 right; row 0 top,
-// 1 middle, 2 bottom); any code not listed here, negative ones included, means left, top.
+// Position codes 0..8 are 3 * row + column (row 0 top, 1 middle, 2 bottom; column 0 left,
+// 1 centre, 2 right), the order of the labels "左上", "中上", "右上", "左中", ... "右下" that the
+// window's position groups show row by row; any code not listed here, negative ones included,
+// means left, top.
 constexpr int OverlayPositionRandom = 9;     // somewhere fully inside the frame, new for every call
 constexpr int OverlayPositionExplicit = 10;  // at the x, y arguments
 constexpr int OverlayPositionNone = 11;      // nothing is drawn

@@ -42,6 +42,18 @@ int MixChannel(int frameValue, int overlayValue, int opacity) {
   return int(std::clamp<std::int64_t>(mixed, 0, 255));
 }
 
+// A see-through picture (premultiplied blue, green, red, alpha) over the frame, its alpha scaled
+// by the opacity.
+template <int DstBytes>
+void AlphaPixels(const uchar* src, uchar* dst, int count, int opacity) {
+  const int weight = std::clamp(opacity, 0, 100);
+  for (int i = 0; i < count; ++i, src += 4, dst += DstBytes) {
+    const int keep = 25500 - src[3] * weight;  // what is left of the frame, in 1/25500
+    for (int channel = 0; channel < 3; ++channel)
+      dst[channel] = uchar(std::min(255, (src[channel] * weight * 255 + dst[channel] * keep) / 25500));
+  }
+}
+
 template <int SrcBytes, int DstBytes>
 void MixPixels(const uchar* src, uchar* dst, int count, int opacity) {
   for (int i = 0; i < count; ++i, src += SrcBytes, dst += DstBytes) {
@@ -54,13 +66,20 @@ void MixPixels(const uchar* src, uchar* dst, int count, int opacity) {
 // column c lands on frame column x + c.
 template <int SrcBytes, int DstBytes>
 void BlendRows(const OpaqueSpans& spans, const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride,
-               int firstRow, int rows, int firstColumn, int endColumn, std::int64_t x, int opacity) {
+               int firstRow, int rows, int firstColumn, int endColumn, std::int64_t x, int opacity,
+               bool seeThrough) {
   for (int r = firstRow; r < firstRow + rows; ++r, src += srcStride, dst += dstStride) {
     for (const OpaqueSpan* span = spans.RowBegin(r); span != spans.RowEnd(r); ++span) {
       const int start = std::max(span->start, firstColumn);
       const int end = std::min(span->start + span->length, endColumn);
       if (start >= end) continue;
       uchar* target = dst + (x + start) * DstBytes;
+      if constexpr (SrcBytes == 4) {
+        if (seeThrough) {
+          AlphaPixels<DstBytes>(src + start * 4, target, end - start, opacity);
+          continue;
+        }
+      }
       if (opacity == 100)
         CopyPixels<SrcBytes, DstBytes>(src + start * SrcBytes, target, end - start);
       else
@@ -75,17 +94,19 @@ int PixelBytes(const QImage& image) { return image.format() == QImage::Format_BG
 QImage ReadableOverlay(const QImage& overlay, double angle, PackedColor transparent) {
   QImage readable = overlay;
   const auto format = overlay.format();
+  const bool seeThrough = format == QImage::Format_ARGB32_Premultiplied;
   if (format != QImage::Format_BGR888 && format != QImage::Format_RGB32 &&
-      format != QImage::Format_ARGB32)
+      format != QImage::Format_ARGB32 && !seeThrough)
     readable = overlay.convertToFormat(QImage::Format_RGB32);
   if (angle == 0) return readable;
 
   QTransform turn;
   turn.rotate(angle);
   const QRect bounds = turn.mapRect(QRectF(readable.rect())).toAlignedRect();
-  QImage turned(bounds.size(), QImage::Format_RGB32);
-  // A packed colour is an RGB32 pixel without its alpha byte.
-  turned.fill(0xFF000000u | (transparent & 0xFFFFFF));
+  QImage turned(bounds.size(), seeThrough ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  // A packed colour is an RGB32 pixel without its alpha byte; a see-through picture's new corners
+  // are wholly transparent.
+  turned.fill(seeThrough ? 0u : 0xFF000000u | (transparent & 0xFFFFFF));
   QPainter painter(&turned);
   painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
   painter.translate(-bounds.topLeft());
@@ -94,7 +115,11 @@ QImage ReadableOverlay(const QImage& overlay, double angle, PackedColor transpar
   return turned;
 }
 
+bool SeeThrough(const QImage& overlay) { return overlay.format() == QImage::Format_ARGB32_Premultiplied; }
+
 PackedColor TransparentOf(const QImage& overlay, int transparentColor) {
+  // A see-through picture is drawn by its alpha, whatever colour the caller names.
+  if (SeeThrough(overlay)) return NoTransparentColor;
   if (transparentColor == OverlayTopLeftColor) transparentColor = ColorRefFromRgb(overlay.pixel(0, 0));
   return PackedFromColorRef(transparentColor);
 }
@@ -115,6 +140,8 @@ QRegion OverlayCover(QSize frameSize, const QImage& overlay, QPoint topLeft, int
   if (std::int64_t(topLeft.x()) + overlay.width() <= 0 || std::int64_t(topLeft.y()) + overlay.height() <= 0 ||
       topLeft.x() >= frame.width() || topLeft.y() >= frame.height())
     return {};
+  // What a see-through picture leaves of the frame depends on the frame: it covers nothing.
+  if (SeeThrough(overlay)) return {};
   const PackedColor transparent = TransparentOf(overlay, transparentColor);
   const QImage source = ReadableOverlay(overlay, 0, transparent);
   return SpansOf(source, overlay, transparent)->Core().translated(topLeft) & frame;
@@ -142,15 +169,16 @@ QRegion BlendPixels(QImage& frame, const QImage& overlay, QPoint topLeft, double
   const uchar* src = source.constBits() + firstRow * srcStride;
   uchar* dst = frame.bits() + (y + firstRow) * dstStride;
   const int rows = int(endRow - firstRow), first = int(firstColumn), end = int(endColumn), top = int(firstRow);
+  const bool seeThrough = SeeThrough(source);
 
   if (srcBytes == 3 && dstBytes == 3)
-    BlendRows<3, 3>(*spans, src, srcStride, dst, dstStride, top, rows, first, end, x, opacity);
+    BlendRows<3, 3>(*spans, src, srcStride, dst, dstStride, top, rows, first, end, x, opacity, false);
   else if (srcBytes == 3)
-    BlendRows<3, 4>(*spans, src, srcStride, dst, dstStride, top, rows, first, end, x, opacity);
+    BlendRows<3, 4>(*spans, src, srcStride, dst, dstStride, top, rows, first, end, x, opacity, false);
   else if (dstBytes == 3)
-    BlendRows<4, 3>(*spans, src, srcStride, dst, dstStride, top, rows, first, end, x, opacity);
+    BlendRows<4, 3>(*spans, src, srcStride, dst, dstStride, top, rows, first, end, x, opacity, seeThrough);
   else
-    BlendRows<4, 4>(*spans, src, srcStride, dst, dstStride, top, rows, first, end, x, opacity);
+    BlendRows<4, 4>(*spans, src, srcStride, dst, dstStride, top, rows, first, end, x, opacity, seeThrough);
   // Some of the overlay lies on the frame, so its place fits in an int.
   return spans->Outline().translated(int(x), int(y)) & frame.rect();
 }

@@ -19,6 +19,17 @@ PackedColor LoadColor(const uchar* p) {
   }
 }
 
+// A see-through picture's pixels are drawn where they are not wholly transparent.
+void FindAlphaRowSpans(const uchar* row, int width, std::vector<OpaqueSpan>& spans) {
+  int x = 0;
+  while (x < width) {
+    while (x < width && row[x * 4 + 3] == 0) ++x;
+    const int start = x;
+    while (x < width && row[x * 4 + 3] != 0) ++x;
+    if (x > start) spans.push_back({start, x - start});
+  }
+}
+
 template <int Bytes>
 void FindRowSpans(const uchar* row, int width, PackedColor transparent, std::vector<OpaqueSpan>& spans) {
   int x = 0;
@@ -78,9 +89,12 @@ void AddBand(std::vector<QRect>& rects, const Runs& runs, int top, int bottom) {
 OpaqueSpans::OpaqueSpans(const QImage& overlay, PackedColor transparent) {
   rowStarts_.reserve(std::size_t(overlay.height()) + 1);
   const bool packed = overlay.format() == QImage::Format_BGR888;
+  const bool seeThrough = overlay.format() == QImage::Format_ARGB32_Premultiplied;
   for (int y = 0; y < overlay.height(); ++y) {
     rowStarts_.push_back(spans_.size());
-    if (packed)
+    if (seeThrough)
+      FindAlphaRowSpans(overlay.constScanLine(y), overlay.width(), spans_);
+    else if (packed)
       FindRowSpans<3>(overlay.constScanLine(y), overlay.width(), transparent, spans_);
     else
       FindRowSpans<4>(overlay.constScanLine(y), overlay.width(), transparent, spans_);

@@ -1,5 +1,6 @@
 #pragma once
-// Where an overlay is drawn: per row, the runs of pixels that are not of its transparent colour.
+// Where an overlay is drawn: per row, the runs of pixels that are not of its transparent colour
+// (of a see-through Format_ARGB32_Premultiplied picture: that are not wholly transparent).
 // Finding them reads every pixel, so for a picture drawn on every frame (a photo frame the size
 // of the frame, a watermark) they are found once and kept, keyed by the picture's identity:
 // QImage::cacheKey() changes whenever the picture is written through QImage, so a picture that
@@ -25,7 +26,7 @@ struct OpaqueSpan {
 
 class OpaqueSpans {
  public:
-  // `overlay` is Format_BGR888, Format_RGB32 or Format_ARGB32.
+  // `overlay` is Format_BGR888, Format_RGB32, Format_ARGB32 or Format_ARGB32_Premultiplied.
   OpaqueSpans(const QImage& overlay, PackedColor transparent);
 
   const OpaqueSpan* RowBegin(int row) const { return spans_.data() + rowStarts_[row]; }

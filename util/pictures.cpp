@@ -16,19 +16,20 @@ namespace {
 // already 256 MiB, and a photo frame or watermark never needs more.
 constexpr qint64 kMaxPicturePixels = qint64(8192) * 8192;
 
-[[noreturn]] void RaisePictureError(const char* status) {
-  throw VexloError(QStringLiteral("Gdiplus Error: ") + QLatin1String(status));
-}
+// The reason in the user's words; the message box shows it under the file's name.
+[[noreturn]] void RaisePictureError(const QString& reason) { throw VexloError(reason); }
 
-const char* StatusName(QImageReader::ImageReaderError error) {
+const QString kPictureTooLarge = QStringLiteral("图片太大");
+
+QString ReaderErrorText(QImageReader::ImageReaderError error) {
   switch (error) {
-    case QImageReader::FileNotFoundError: return "FileNotFound";
-    case QImageReader::DeviceError: return "Win32Error";
-    case QImageReader::UnsupportedFormatError: return "UnknownImageFormat";
+    case QImageReader::FileNotFoundError: return QStringLiteral("文件不存在");
+    case QImageReader::DeviceError: return QStringLiteral("文件不能读取");
+    case QImageReader::UnsupportedFormatError: return QStringLiteral("不是能识别的图片格式");
     case QImageReader::InvalidDataError:
-    case QImageReader::UnknownError: return "GenericError";
+    case QImageReader::UnknownError: break;
   }
-  return "GenericError";
+  return QStringLiteral("图片数据已损坏");
 }
 
 // Drawn on white: see-through parts of a picture come out white, whatever its format.
@@ -41,6 +42,15 @@ QImage OnWhite(const QImage& picture, QImage::Format format) {
   return canvas.convertToFormat(format);
 }
 
+bool IsOpaque(const QImage& premultiplied) {
+  for (int y = 0; y < premultiplied.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+    for (int x = 0; x < premultiplied.width(); ++x)
+      if (qAlpha(row[x]) != 255) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void LoadPictureFile(const QString& path, QImage& target) {
@@ -48,12 +58,20 @@ void LoadPictureFile(const QString& path, QImage& target) {
   reader.setAutoTransform(false);
   const QSize size = reader.size();
   if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels)
-    RaisePictureError("OutOfMemory");
+    RaisePictureError(kPictureTooLarge);
   QImage picture;
-  if (!reader.read(&picture)) RaisePictureError(StatusName(reader.error()));
-  if (qint64(picture.width()) * picture.height() > kMaxPicturePixels) RaisePictureError("OutOfMemory");
-  target = picture.hasAlphaChannel() ? OnWhite(picture, QImage::Format_BGR888)
-                                     : picture.convertToFormat(QImage::Format_BGR888);
+  if (!reader.read(&picture)) RaisePictureError(ReaderErrorText(reader.error()));
+  if (qint64(picture.width()) * picture.height() > kMaxPicturePixels) RaisePictureError(kPictureTooLarge);
+  // A picture that is see-through somewhere keeps its alpha, and is blended by it; any other
+  // becomes a 24-bit bitmap.
+  if (picture.hasAlphaChannel()) {
+    QImage seeThrough = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!IsOpaque(seeThrough)) {
+      target = std::move(seeThrough);
+      return;
+    }
+  }
+  target = picture.convertToFormat(QImage::Format_BGR888);
 }
 
 void StretchBitmap(QImage& bitmap, int width, int height) {

@@ -6,10 +6,11 @@
 #include <QRect>
 #include <QString>
 
-// Decodes any picture Qt reads into a 24-bit bitmap; transparent parts come out white. On failure
-// raises VexloError "Gdiplus Error: " + status name (FileNotFound, UnknownImageFormat,
-// GenericError, OutOfMemory ...) and leaves target as it was. Pictures too large to hold safely
-// are refused with OutOfMemory.
+// Decodes any picture Qt reads into a 24-bit bitmap, or, when it is see-through anywhere (a PNG
+// with alpha), into Format_ARGB32_Premultiplied, which the overlays blend by its alpha. On failure
+// raises VexloError with the reason in the user's words ("文件不存在", "不是能识别的图片格式",
+// "图片数据已损坏", "图片太大" ...) and leaves target as it was. Pictures too large to hold safely
+// are refused as too large.
 void LoadPictureFile(const QString& path, QImage& target);
 
 // Replaces the bitmap by itself smoothly stretched to width x height, keeping its pixel format.

@@ -193,7 +193,7 @@ void CompareRecording(TF_main& window, const Job& job, QSize size) {
   const QString toolFile = job.folder + "/ffmpeg.mp4";
   const double ffmpegCpu =
       RunFfmpeg(job.camera, size, job.seconds, PhotoFrameForFfmpeg(window, size, job.folder), job.mark,
-                window.RzButtonEdit2->font(), window.RzButtonEdit2->text(), toolFile);
+                window.RzButtonEdit2->TextFont(), window.RzButtonEdit2->text(), toolFile);
 
   const double rate = 1000.0 / FrameDelay;
   const QMap<QString, StreamFigures> streams = ProbeStreams(file), toolStreams = ProbeStreams(toolFile);

@@ -39,7 +39,7 @@ TEST_F(WindowTest, EveryControlReachesItsField) {
       {"RadioButton2", [](TF_main& w) { w.RadioButton2->setChecked(true); },
        [](const SessionSettings& s, const HookSnapshot&) { return s.UseVfw; }},
       {"CheckBox1", [](TF_main& w) { w.CheckBox1->setChecked(true); },
-       [](const SessionSettings& s, const HookSnapshot&) { return s.HighQuality; }},
+       [](const SessionSettings& s, const HookSnapshot& h) { return s.HighQuality && h.HighQuality; }},
       {"rg", [](TF_main& w) { w.rg->setItemIndex(3); },
        [](const SessionSettings& s, const HookSnapshot&) { return s.SoundChoice == 3; }},
       {"e_index", [](TF_main& w) { w.e_index->setText("042"); },
@@ -62,9 +62,9 @@ TEST_F(WindowTest, EveryControlReachesItsField) {
        [](const SessionSettings&, const HookSnapshot& h) { return h.WatermarkText == "  Vexlo"; }},
       {"RzButtonEdit2 font",
        [](TF_main& w) {
-         QFont font = w.RzButtonEdit2->font();
+         QFont font = w.RzButtonEdit2->TextFont();
          font.setPixelSize(37);
-         w.RzButtonEdit2->setFont(font);
+         w.RzButtonEdit2->SetTextFont(font);
        },
        [](const SessionSettings&, const HookSnapshot& h) { return h.WatermarkFont.pixelSize() == 37; }},
       {"RzButtonEdit2 colour",

@@ -4,11 +4,13 @@
 
 #include "app/button_edit.h"
 #include "app/radio_group.h"
+#include "tests/position_labels.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -44,7 +46,7 @@ TEST_F(WindowTest, EveryControlCarriesItsDesignNameKindAndCaption) {
       {"N29", "QAction", "使用像框"},
       {"N26", "QAction", "选择像框图片"},
       {"N31", "QAction", "不使用皮肤"},
-      {"N6", "QAction", "9"},
+      {"N6", "QAction", "使用说明"},
       {"N7", "QAction", "软件许可协议"},
       {"N27", "QAction", nullptr},
       {"N4", "QAction", "关于"},
@@ -121,7 +123,8 @@ TEST_F(WindowTest, DesignValuesLimitsAndButtonStates) {
     EXPECT_EQ(s.spin->value(), s.value);
   }
   EXPECT_EQ(window.E_bmp->maxLength(), 100);
-  EXPECT_EQ(window.e_index->maxLength(), 3);
+  EXPECT_EQ(window.e_index->maxLength(), 9);  // numbers grow past 999
+  EXPECT_GE(window.e_index->width(), window.e_index->fontMetrics().horizontalAdvance("00000"));
   EXPECT_EQ(window.cb_bmp->currentText(), "jpg");
   EXPECT_EQ(window.cb_bmp->count(), 2);
   EXPECT_EQ(window.cb_file->count(), 4);
@@ -164,7 +167,7 @@ TEST_F(WindowTest, DesignValuesLimitsAndButtonStates) {
   }
 }
 
-TEST(RadioGroup, LaysItemsOutColumnByColumn) {
+TEST(RadioGroup, LaysItemsOutRowByRow) {
   const QStringList items = {"0", "1", "2", "3", "4", "5", "6", "7", "8"};
   TRadioGroup group("g", items, 3);
   group.resize(300, 120);
@@ -173,14 +176,40 @@ TEST(RadioGroup, LaysItemsOutColumnByColumn) {
   for (int i = 0; i < 9; ++i) {
     SCOPED_TRACE(i);
     const QPoint at = group.item(i)->pos();
-    const int column = i / 3, row = i % 3;
-    if (row > 0) {
-      EXPECT_EQ(at.x(), group.item(i - 1)->pos().x()) << "same column as the item above";
-      EXPECT_GT(at.y(), group.item(i - 1)->pos().y()) << "below the item before it";
-    }
+    const int row = i / 3, column = i % 3;
     if (column > 0) {
-      EXPECT_GT(at.x(), group.item(i - 3)->pos().x()) << "right of the item three before";
-      EXPECT_EQ(at.y(), group.item(i - 3)->pos().y());
+      EXPECT_EQ(at.y(), group.item(i - 1)->pos().y()) << "same row as the item before it";
+      EXPECT_GT(at.x(), group.item(i - 1)->pos().x()) << "right of the item before it";
+    }
+    if (row > 0) {
+      EXPECT_GT(at.y(), group.item(i - 3)->pos().y()) << "below the item three before";
+      EXPECT_EQ(at.x(), group.item(i - 3)->pos().x());
+    }
+  }
+}
+
+// Each of the nine position labels stands in the cell it names: "左上" top left ... "右下"
+// bottom right, "中间" in the middle.
+TEST(RadioGroup, EachWatermarkPositionLabelStandsInTheCellItNames) {
+  TF_main window;  // not shown: its start-up would look for a camera
+  for (TRadioGroup* group : {window.rg1, window.rg3}) {
+    SCOPED_TRACE(group->objectName().toStdString());
+    ASSERT_EQ(group->itemCount(), 9);
+    group->resize(group->sizeHint());
+    group->layout()->activate();
+    for (int i = 0; i < 9; ++i) {
+      const QString label = group->item(i)->text();
+      const QPoint cell = CellNamedBy(label), at = group->item(i)->pos();
+      ASSERT_NE(cell, QPoint(-1, -1)) << label.toStdString();
+      for (int j = 0; j < i; ++j) {
+        const QString other = group->item(j)->text();
+        const QPoint otherCell = CellNamedBy(other), otherAt = group->item(j)->pos();
+        SCOPED_TRACE(label.toStdString() + " / " + other.toStdString());
+        EXPECT_EQ(cell.x() < otherCell.x(), at.x() < otherAt.x());
+        EXPECT_EQ(cell.x() == otherCell.x(), at.x() == otherAt.x());
+        EXPECT_EQ(cell.y() < otherCell.y(), at.y() < otherAt.y());
+        EXPECT_EQ(cell.y() == otherCell.y(), at.y() == otherAt.y());
+      }
     }
   }
 }

@@ -67,7 +67,13 @@ TEST_F(WindowTest, AboutWindowShowsTheProductAndOpensTheLinkWithoutAShell) {
     EXPECT_EQ(about.size(), QSize(417, 232));
     EXPECT_EQ(about.Label1->text(), "Quillon");
     EXPECT_EQ(about.Label2->text(), "(Ver2.09 2018-04-30)");
-    EXPECT_EQ(about.Label8->text(), MakerPageUrl().toString());
+    EXPECT_EQ(about.Label8->toolTip(), MakerPageUrl().toString());
+    const QString shown = about.Label8->text();
+    EXPECT_LE(about.Label8->fontMetrics().horizontalAdvance(shown), about.Label8->width()) << "the address is cut";
+    EXPECT_TRUE(shown == MakerPageUrl().toString() ||
+                (shown.startsWith("file:") && shown.endsWith("index.html") && shown.contains(QChar(0x2026))))
+        << shown.toStdString();
+    EXPECT_LE(about.Label8->geometry().right(), about.BitBtn1->geometry().left()) << "under the exit button";
     QTest::mouseClick(about.Image1, Qt::LeftButton);
     QTest::mouseClick(about.Label8, Qt::LeftButton);
     QTest::mouseClick(about.Label2, Qt::LeftButton);

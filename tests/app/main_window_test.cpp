@@ -6,8 +6,11 @@
 #include "app/capture_session.h"
 #include "app/radio_group.h"
 #include "app/skin.h"
+#include "tests/modal_dialogs.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -122,6 +125,85 @@ TEST_F(WindowTest, KeptValuesSurviveARestartAndStoredBoundsAreNotApplied) {
   EXPECT_EQ(second.RzButtonEdit2->text(), "  水印 text");
   EXPECT_FALSE(second.N29->isChecked());
   EXPECT_EQ(second.frameGeometry(), WorkArea(second));
+}
+
+// The text watermark's font and colour, chosen in the dialogs the user sees, are those of the
+// next start; stored values that do not read as a font or a colour leave the defaults.
+TEST_F(WindowTest, TheTextWatermarksFontAndColourSurviveARestart) {
+  TF_main& first = StartWindow();
+  const QFont defaultFont = first.RzButtonEdit2->TextFont();
+  const QColor defaultColour = first.RzButtonEdit2->palette().color(QPalette::Text);
+  QFont chosen = defaultFont;
+  chosen.setPointSize(28);
+  chosen.setBold(true);
+  OnNextModal([chosen](QWidget* modal) {
+    auto* fonts = qobject_cast<QFontDialog*>(modal);
+    ASSERT_NE(fonts, nullptr);
+    fonts->setCurrentFont(chosen);
+    OnNextModal([](QWidget* next) {
+      auto* colours = qobject_cast<QColorDialog*>(next);
+      ASSERT_NE(colours, nullptr);
+      colours->setCurrentColor(QColor(12, 200, 34));
+      colours->accept();
+    });
+    fonts->accept();
+  });
+  first.RzButtonEdit2->button()->click();
+  const QFont selected = first.RzButtonEdit2->TextFont();
+  ASSERT_EQ(selected.pointSize(), 28);
+  ASSERT_TRUE(selected.bold());
+  first.close();
+
+  TF_main& second = StartWindow();
+  const auto sameLook = [](const QFont& a, const QFont& b) {
+    return a.family() == b.family() && a.pointSize() == b.pointSize() && a.weight() == b.weight() &&
+           a.italic() == b.italic();
+  };
+  EXPECT_TRUE(sameLook(second.RzButtonEdit2->TextFont(), selected)) << second.RzButtonEdit2->TextFont().toString().toStdString();
+  EXPECT_EQ(second.RzButtonEdit2->palette().color(QPalette::Text), QColor(12, 200, 34));
+  EXPECT_EQ(second.HookControls().WatermarkTextColor, 12 + 200 * 256 + 34 * 65536);
+  EXPECT_TRUE(sameLook(second.HookControls().WatermarkFont, selected));
+  second.close();
+
+  QSettings(SettingsPath(), QSettings::IniFormat).setValue("watermark/text_font", "not a font,,,");
+  QSettings(SettingsPath(), QSettings::IniFormat).setValue("watermark/text_color", "no colour");
+  TF_main& third = StartWindow();
+  EXPECT_TRUE(sameLook(third.RzButtonEdit2->TextFont(), defaultFont)) << third.RzButtonEdit2->TextFont().toString().toStdString();
+  EXPECT_EQ(third.RzButtonEdit2->palette().color(QPalette::Text), defaultColour);
+}
+
+// Values edited by hand out of their range come back as the defaults, not the extremes; values
+// in range come back as stored.
+TEST_F(WindowTest, StoredSizesAndDelaysOutOfRangeGiveTheDefaults) {
+  const struct {
+    const char* key;
+    const char* stored;
+    int expected;
+  } cases[] = {
+      {"e_frame", "-40", 40}, {"e_frame", "100", 100}, {"e_frame", "abc", 40},
+      {"se1", "7", 640},      {"se1", "3000", 3000},  {"se2", "100000", 480},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+    QSettings(SettingsPath(), QSettings::IniFormat).setValue(QStringLiteral("F_main/") + c.key, c.stored);
+    TF_main& window = StartWindow();
+    EXPECT_EQ(window.findChild<QSpinBox*>(c.key)->value(), c.expected);
+    window.close();
+    QSettings(SettingsPath(), QSettings::IniFormat).remove(QStringLiteral("F_main/") + c.key);
+  }
+}
+
+// A stored picture number that is not a number would name every still alike; it gives way to
+// the first number.
+TEST_F(WindowTest, AStoredPictureNumberThatIsNotANumberGivesWayToTheFirst) {
+  for (const char* stored : {"abc", "-5"}) {
+    SCOPED_TRACE(stored);
+    QSettings(SettingsPath(), QSettings::IniFormat).setValue("F_main/e_index", stored);
+    TF_main& window = StartWindow();
+    EXPECT_EQ(window.e_index->text(), "001");
+    EXPECT_EQ(window.Session().PictureNumber(), "001");
+    window.close();
+  }
 }
 
 TEST_F(WindowTest, CameraNodesThatCannotBeOpenedAreNamedWithTheReason) {

@@ -8,9 +8,13 @@
 #include "app/picture_chooser.h"
 #include "app/skin.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -25,6 +29,10 @@ QString WritePicture(const QString& folder, const QString& name, QSize size, QCo
 }
 
 void Cancel(QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); }
+
+int ColourGap(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
 
 // Answers the picture chooser in the user's place, one answer per opening.
 class PictureChoiceTest : public WindowTest {
@@ -102,7 +110,7 @@ TEST_F(PictureChoiceTest, UndecodablePhotoFrameIsReportedAndTheFrameKept) {
   window.N26->trigger();
   ASSERT_EQ(messages_.size(), 1u);
   // Names the file and the reason.
-  EXPECT_TRUE(messages_[0].text.startsWith(QStringLiteral("图片文件不能读取\r\n") + broken + "\r\nGdiplus Error: "))
+  EXPECT_TRUE(messages_[0].text.startsWith(QStringLiteral("图片文件不能读取\r\n") + broken + "\r\n"))
       << messages_[0].text.toStdString();
   EXPECT_EQ(messages_[0].title, "Quillon");
   EXPECT_EQ(messages_[0].owner, &window);
@@ -130,7 +138,7 @@ TEST_F(PictureChoiceTest, DamagedPhotoFrameFromAnEarlierRunIsReportedAndTheBuilt
 
   TF_main& window = StartWindow();
   ASSERT_FALSE(messages_.empty());
-  EXPECT_TRUE(messages_[0].text.startsWith(QStringLiteral("图片文件不能读取\r\n") + broken + "\r\nGdiplus Error: "))
+  EXPECT_TRUE(messages_[0].text.startsWith(QStringLiteral("图片文件不能读取\r\n") + broken + "\r\n"))
       << messages_[0].text.toStdString();
   const SessionPictures& pictures = window.Session().Pictures();
   EXPECT_TRUE(pictures.ChosenPhotoFrame().isNull());
@@ -180,7 +188,7 @@ TEST_F(WindowTest, FontChooserGivesTheTextWatermarkItsFontAndColour) {
   TF_main& window = StartWindow();
   QSignalSpy hookInputs(&window, &TF_main::HookInputsChanged);
   const auto textColour = [&] { return window.RzButtonEdit2->palette().color(QPalette::Text); };
-  QFont chosen = window.RzButtonEdit2->font();
+  QFont chosen = window.RzButtonEdit2->TextFont();
   chosen.setPixelSize(31);
   chosen.setBold(true);
   const QColor orange(255, 128, 0);
@@ -189,7 +197,7 @@ TEST_F(WindowTest, FontChooserGivesTheTextWatermarkItsFontAndColour) {
     OnNextModal([&, colour](QWidget* modal) {
       auto* dialog = qobject_cast<QFontDialog*>(modal);
       ASSERT_NE(dialog, nullptr);
-      EXPECT_EQ(dialog->currentFont().family(), window.RzButtonEdit2->font().family()) << "starts from the edit's font";
+      EXPECT_EQ(dialog->currentFont().family(), window.RzButtonEdit2->TextFont().family()) << "starts from the edit's font";
       dialog->setCurrentFont(chosen);
       OnNextModal([&, colour](QWidget* next) {
         auto* colours = qobject_cast<QColorDialog*>(next);
@@ -206,7 +214,7 @@ TEST_F(WindowTest, FontChooserGivesTheTextWatermarkItsFontAndColour) {
     colours->accept();
   });
   window.RzButtonEdit2->button()->click();
-  EXPECT_TRUE(window.RzButtonEdit2->font().bold());
+  EXPECT_TRUE(window.RzButtonEdit2->TextFont().bold());
   EXPECT_EQ(textColour(), orange);
   EXPECT_EQ(ReadHookControls(window).WatermarkTextColor, 255 + 128 * 256) << "the watermark is drawn in it";
   EXPECT_EQ(hookInputs.size(), 1);
@@ -214,13 +222,13 @@ TEST_F(WindowTest, FontChooserGivesTheTextWatermarkItsFontAndColour) {
   chosen.setBold(false);
   choose([](QColorDialog* colours) { colours->reject(); });
   window.RzButtonEdit2->button()->click();
-  EXPECT_FALSE(window.RzButtonEdit2->font().bold()) << "the confirmed font is kept";
+  EXPECT_FALSE(window.RzButtonEdit2->TextFont().bold()) << "the confirmed font is kept";
   EXPECT_EQ(textColour(), orange) << "a cancelled colour keeps the colour";
   EXPECT_EQ(hookInputs.size(), 2);
 
   OnNextModal(Cancel);
   QTest::mouseDClick(window.RzButtonEdit2, Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_FALSE(window.RzButtonEdit2->font().bold()) << "a cancelled choice keeps the font";
+  EXPECT_FALSE(window.RzButtonEdit2->TextFont().bold()) << "a cancelled choice keeps the font";
   EXPECT_EQ(textColour(), orange);
   EXPECT_EQ(hookInputs.size(), 2);
 
@@ -228,6 +236,77 @@ TEST_F(WindowTest, FontChooserGivesTheTextWatermarkItsFontAndColour) {
     window.N31->trigger();
     EXPECT_EQ(ReadHookControls(window).WatermarkTextColor, 255 + 128 * 256) << "skin " << skin;
   }
+}
+
+// Qt's own file, font and colour dialogs speak Chinese like the rest of the program.
+TEST_F(WindowTest, QtsOwnDialogsSpeakChinese) {
+  TF_main window;
+  const auto expectChinese = [](QWidget* modal) {
+    QStringList captions;
+    for (const QAbstractButton* button : modal->findChildren<QAbstractButton*>()) captions << button->text();
+    const QString all = captions.join(" | ");
+    EXPECT_TRUE(all.contains(QStringLiteral("取消"))) << modal->metaObject()->className() << ": " << all.toStdString();
+    EXPECT_FALSE(all.contains("Cancel")) << all.toStdString();
+  };
+  OnNextModal([&](QWidget* files) {
+    expectChinese(files);
+    Cancel(files);
+  });
+  ChoosePictureFile(&window);
+  OnNextModal([&](QWidget* fonts) {
+    expectChinese(fonts);
+    OnNextModal([&](QWidget* colours) {
+      expectChinese(colours);
+      Cancel(colours);
+    });
+    qobject_cast<QDialog*>(fonts)->accept();
+  });
+  window.RzButtonEdit2->button()->click();
+}
+
+// Under the skin the highlighted item of an opened drop-down list stands out from its text.
+TEST_F(WindowTest, TheHighlightedDropDownItemIsReadableUnderTheSkin) {
+  TF_main& window = StartWindow();
+  ASSERT_TRUE(SkinActive(&window));
+  for (QComboBox* list : {window.cb_file, window.cb_bmp}) {
+    SCOPED_TRACE(list->objectName().toStdString());
+    list->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* items = list->view();
+    items->setCurrentIndex(items->model()->index(0, 0));
+    items->selectionModel()->select(items->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    const QImage shown = items->grab().toImage();
+    const QRect first = items->visualRect(items->model()->index(0, 0));
+    QSet<QRgb> colours;
+    for (int x = first.left(); x <= first.right(); ++x) colours.insert(shown.pixel(x, first.center().y()) & 0xFFFFFF);
+    const QColor background = shown.pixelColor(first.left() + 1, first.top() + 1);
+    int farFromBackground = 0;
+    for (QRgb colour : colours) farFromBackground += ColourGap(QColor(colour), background) > 200;
+    EXPECT_GT(farFromBackground, 0) << "the text of the highlighted item does not stand out";
+    EXPECT_GT(ColourGap(background, Qt::white), 60) << "the highlight is white";
+    list->hidePopup();
+  }
+}
+
+// A large watermark font is kept whole for the watermark, but the edit shows the text in it at a
+// bounded size: the edit does not grow and the action buttons stay where they were.
+TEST_F(WindowTest, ALargeWatermarkFontNeitherGrowsTheEditNorMovesTheButtons) {
+  TF_main& window = StartWindow();
+  window.pgc1->setCurrentIndex(1);
+  QApplication::processEvents();
+  const int editHeight = window.RzButtonEdit2->height();
+  const int shownSize = QFontInfo(window.RzButtonEdit2->font()).pixelSize();
+  const QPoint buttons = window.B_bmp->mapTo(&window, QPoint(0, 0));
+  QFont huge = window.RzButtonEdit2->TextFont();
+  huge.setPixelSize(120);
+  window.RzButtonEdit2->SetTextFont(huge);
+  window.RzButtonEdit2->setText(QStringLiteral("水印 Vexlo"));
+  QApplication::processEvents();
+  EXPECT_EQ(window.RzButtonEdit2->height(), editHeight);
+  EXPECT_EQ(window.B_bmp->mapTo(&window, QPoint(0, 0)), buttons);
+  EXPECT_EQ(QFontInfo(window.RzButtonEdit2->font()).pixelSize(), shownSize);
+  EXPECT_EQ(window.RzButtonEdit2->font().family(), huge.family()) << "shown in the chosen font";
+  EXPECT_EQ(ReadHookControls(window).WatermarkFont.pixelSize(), 120) << "drawn at the chosen size";
 }
 
 TEST_F(WindowTest, PictureDialogOffersThePictureTypes) {
@@ -239,7 +318,7 @@ TEST_F(WindowTest, PictureDialogOffersThePictureTypes) {
     EXPECT_EQ(dialog->defaultSuffix(), "bmp");
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialog->nameFilters(),
-              QStringList({"*.bmp (*.bmp)", "*.gif (*.gif)", "*.jpg (*.jpg)", "*.jpeg (*.jpeg)", "*.* (*)"}));
+              QStringList({"*.bmp (*.bmp)", "*.gif (*.gif)", "*.jpg (*.jpg)", "*.jpeg (*.jpeg)", "*.png (*.png)", "*.* (*)"}));
     Cancel(modal);
   });
   EXPECT_EQ(ChoosePictureFile(&window), std::nullopt);

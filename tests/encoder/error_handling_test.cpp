@@ -71,11 +71,13 @@ TEST(BadOutput, EachFailsWithATextNamingTheCauseAndLeavesNoFile) {
 struct TaskEnds {
   std::mutex mutex;
   std::vector<std::pair<int, std::string>> reported;
+  std::vector<int> writeErrnos;
 
   void Watch(TFFEncoder& encoder) {
-    encoder.OnTaskEnded = [this](TFFEncoder*, int task, const std::string& reason) {
+    encoder.OnTaskEnded = [this](TFFEncoder*, int task, const TTaskEnd& end) {
       std::lock_guard lock(mutex);
-      reported.emplace_back(task, reason);
+      reported.emplace_back(task, end.Reason);
+      writeErrnos.push_back(end.WriteErrno);
     };
   }
   std::vector<std::pair<int, std::string>> Reported() {
@@ -102,6 +104,8 @@ TEST(FullDisk, EndsTheTaskWithTheReason) {
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0].first, task);
   EXPECT_THAT(reported[0].second, HasSubstr("No space left on device"));
+  std::lock_guard lock(ends.mutex);
+  EXPECT_EQ(ends.writeErrnos, std::vector<int>{ENOSPC});
 }
 
 // Only an end nobody asked for is reported: a task whose input ends is, one that is stopped is not.

@@ -34,6 +34,7 @@ struct Probed {
   double formatSeconds = 0;   // what the file says (0: nothing)
   double decodedSeconds = 0;  // the pictures that decode, at the recording's rate
   bool hasSound = false;
+  double soundSeconds = 0;  // the sound that decodes
 };
 
 QByteArray ProbeOutput(const QStringList& arguments) {
@@ -52,6 +53,13 @@ Probed ProbeFile(const QString& file) {
                               .toDouble() /
                           kFrameRate;
   probed.hasSound = ProbeOutput({"-show_entries", "stream=codec_type", file}).contains("audio");
+  const double sampleRate =
+      ProbeOutput({"-select_streams", "a:0", "-show_entries", "stream=sample_rate", file}).trimmed().toDouble();
+  const QList<QByteArray> soundFrames =
+      ProbeOutput({"-select_streams", "a:0", "-show_entries", "frame=nb_samples", file}).split('\n');
+  for (const QByteArray& samples : soundFrames) {
+    if (sampleRate > 0) probed.soundSeconds += samples.trimmed().toDouble() / sampleRate;
+  }
   return probed;
 }
 
@@ -201,12 +209,21 @@ class ProgramEndedFromOutside : public ::testing::Test {
 
 // --- kill -9 in the middle of a recording, then the next start ---------------------------------
 
-class HardKill : public ProgramEndedFromOutside, public ::testing::WithParamInterface<Container> {};
+struct KillCase {
+  Container container;
+  int killAfterMs;  // of recording
+};
 
+void PrintTo(const KillCase& kill, std::ostream* out) { *out << kill.container.extension << " at " << kill.killAfterMs; }
+
+class HardKill : public ProgramEndedFromOutside, public ::testing::WithParamInterface<KillCase> {};
+
+// The repaired file decodes without a complaint, with picture and sound of one length.
 TEST_P(HardKill, LeavesAFileThatPlaysAndTheNextStartRepairsIt) {
-  const Container container = GetParam();
+  const Container container = GetParam().container;
+  const double killSeconds = GetParam().killAfterMs / 1000.0;
   StartRecordingChild(container);
-  QThread::msleep(5'500);
+  QThread::msleep(GetParam().killAfterMs);
   Signal(SIGKILL);
   ASSERT_TRUE(child_.waitForFinished(10'000));
   const QString file = Recording(container);
@@ -219,10 +236,10 @@ TEST_P(HardKill, LeavesAFileThatPlaysAndTheNextStartRepairsIt) {
       << "the journal does not name the recording";
 
   const Probed killed = ProbeFile(file);
-  std::printf("[ %s after kill -9 at 5.5 s ] decodes %.2f s, says %.2f s, sound %d\n", container.extension,
-              killed.decodedSeconds, killed.formatSeconds, killed.hasSound);
+  std::printf("[ %s after kill -9 at %.1f s ] decodes %.2f s, says %.2f s, sound %d\n", container.extension,
+              killSeconds, killed.decodedSeconds, killed.formatSeconds, killed.hasSound);
   // Everything up to about two seconds before the kill is there.
-  EXPECT_GE(killed.decodedSeconds, 3.0);
+  EXPECT_GE(killed.decodedSeconds, killSeconds - 2.5);
   EXPECT_TRUE(killed.hasSound);
 
   seen_.clear();
@@ -233,8 +250,10 @@ TEST_P(HardKill, LeavesAFileThatPlaysAndTheNextStartRepairsIt) {
   ASSERT_TRUE(child_.waitForFinished(30'000));
 
   const Probed repaired = ProbeFile(file);
-  std::printf("[ %s repaired ] decodes %.2f s, says %.2f s\n", container.extension, repaired.decodedSeconds,
-              repaired.formatSeconds);
+  std::printf("[ %s repaired ] decodes %.2f s of pictures and %.2f s of sound, says %.2f s\n", container.extension,
+              repaired.decodedSeconds, repaired.soundSeconds, repaired.formatSeconds);
+  EXPECT_EQ(DecodeErrors(file).toStdString(), "");
+  EXPECT_NEAR(repaired.soundSeconds, repaired.decodedSeconds, 0.1) << "picture and sound of unequal length";
   EXPECT_GE(repaired.decodedSeconds, killed.decodedSeconds - 0.1) << "the repair lost pictures";
   // swf states no duration of its own.
   if (QString(container.extension) != "swf") {
@@ -250,10 +269,15 @@ TEST_P(HardKill, LeavesAFileThatPlaysAndTheNextStartRepairsIt) {
   EXPECT_FALSE(QFile::exists(file + ".vexlo-rewrite"));
 }
 
+// avi is killed at more moments: its sound once came back with repeated timestamps.
 INSTANTIATE_TEST_SUITE_P(Containers, HardKill,
-                         ::testing::Values(Container{"mp4", 0}, Container{"avi", 1}, Container{"flv", 2},
-                                           Container{"swf", 3}),
-                         [](const auto& info) { return std::string(info.param.extension); });
+                         ::testing::Values(KillCase{{"mp4", 0}, 5'500}, KillCase{{"avi", 1}, 5'500},
+                                           KillCase{{"avi", 1}, 2'300}, KillCase{{"avi", 1}, 3'900},
+                                           KillCase{{"flv", 2}, 5'500}, KillCase{{"swf", 3}, 5'500}),
+                         [](const auto& info) {
+                           return std::string(info.param.container.extension) + "_at_" +
+                                  std::to_string(info.param.killAfterMs) + "ms";
+                         });
 
 // --- an orderly end by signal -------------------------------------------------------------------
 

@@ -192,6 +192,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, OverlayOpacity,
                          ::testing::Combine(::testing::ValuesIn(opacityCases), ::testing::ValuesIn(formatPairs)),
                          CaseAndFormatsName<OpacityCase>);
 
+// ---- see-through pictures ----------------------------------------------------------------
+
+// A picture with alpha is blended by its alpha times the opacity, white included; wholly
+// transparent pixels are left out and tell nothing of what was drawn.
+TEST(OverlaySeeThrough, BlendsByAlphaTimesOpacityWhiteIncluded) {
+  struct Case {
+    const char* name;
+    QRgb overlay;  // not premultiplied
+    int opacity;
+    QRgb expected;  // over a frame of (100, 100, 100)
+  };
+  const Case cases[] = {
+      {"Opaque", qRgba(200, 0, 50, 255), 100, qRgb(200, 0, 50)},
+      {"HalfAlpha", qRgba(200, 0, 50, 128), 100, qRgb(150, 49, 74)},
+      {"HalfAlphaHalfOpacity", qRgba(200, 0, 50, 128), 50, qRgb(125, 74, 87)},
+      {"OpaqueWhiteIsDrawn", qRgba(255, 255, 255, 255), 100, qRgb(255, 255, 255)},
+      {"HalfWhite", qRgba(255, 255, 255, 128), 100, qRgb(177, 177, 177)},
+      {"Transparent", qRgba(0, 0, 0, 0), 100, qRgb(100, 100, 100)},
+  };
+  for (const QImage::Format frameFormat : {QImage::Format_BGR888, QImage::Format_RGB32}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      QImage frame = Filled({6, 3}, frameFormat, qRgb(100, 100, 100));
+      QImage overlay(4, 2, QImage::Format_ARGB32);
+      overlay.fill(c.overlay);
+      const QRegion drawn =
+          DrawOverlayBitmap(frame, overlay.convertToFormat(QImage::Format_ARGB32_Premultiplied), 0, 0, White, c.opacity, 0, 0);
+      for (QPoint p : {QPoint(0, 0), QPoint(3, 1)}) {
+        const QRgb got = frame.pixel(p);
+        EXPECT_LE(std::abs(qRed(got) - qRed(c.expected)) + std::abs(qGreen(got) - qGreen(c.expected)) +
+                      std::abs(qBlue(got) - qBlue(c.expected)),
+                  3)
+            << qRed(got) << "," << qGreen(got) << "," << qBlue(got);
+      }
+      EXPECT_EQ(frame.pixel(5, 2), qRgb(100, 100, 100)) << "outside the picture";
+      EXPECT_EQ(drawn.isEmpty(), qAlpha(c.overlay) == 0);
+      EXPECT_TRUE(OverlayCover(frame.size(), overlay.convertToFormat(QImage::Format_ARGB32_Premultiplied), QPoint(0, 0), White)
+                      .isEmpty())
+          << "what a see-through picture leaves depends on the frame";
+    }
+  }
+}
+
 // ---- pixel formats ----------------------------------------------------------------------
 
 struct FormatCase {

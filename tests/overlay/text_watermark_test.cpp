@@ -46,7 +46,7 @@ TEST_P(TextWatermarkCell, LandsInTheCellOfItsCodeInItsColour) {
 
   EXPECT_EQ(frame.format(), format);
   EXPECT_TRUE(ChangesLieIn(before, frame, drawn));
-  const QRect cell(code / 3 * 200, code % 3 * 80, 200, 80);
+  const QRect cell(code % 3 * 200, code / 3 * 80, 200, 80);  // row by row
   const QRect changed = ChangedArea(before, frame);
   ASSERT_FALSE(changed.isEmpty());
   EXPECT_TRUE(cell.contains(changed)) << changed.x() << "," << changed.y() << " "

@@ -330,6 +330,7 @@ TEST_F(FrameHookTest, ABmpStillHasTheFramesBitsPerPixel) {
     EXPECT_EQ(qFromLittleEndian<quint16>(header.constData() + 28), c.bits);
     EXPECT_EQ(QImage(still.fileName()).convertToFormat(QImage::Format_RGB32), info.Bitmap.convertToFormat(QImage::Format_RGB32))
         << "the frame as drawn";
+    still.remove();  // the next case saves under 001 again
   }
 }
 
@@ -344,12 +345,23 @@ TEST_F(FrameHookTest, AStillThatCannotBeWrittenIsConsumedWithoutAdvancing) {
   EXPECT_FALSE(QFile::exists("/proc/vexlo-no-such-folder/001.jpg"));
 }
 
-TEST_F(FrameHookTest, ANonNumericNumberNamesThePictureAndStays) {
-  pictureNumber.Set("abc");
+// The number set back to 001 over pictures already taken: the still goes to the first free
+// number and the box shows the one after it; the old pictures stay as they were.
+TEST_F(FrameHookTest, AStillNeverReplacesAnExistingPicture) {
+  QDir().mkpath(dir.path() + "/pictures");
+  for (const char* name : {"001.jpg", "002.jpg"}) {
+    QFile old(dir.path() + "/pictures/" + name);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+  }
+  pictureNumber.Set("001");
   state.SnapshotRequested = true;
   RunFrame();
-  EXPECT_TRUE(QFile::exists(dir.path() + "/pictures/abc.jpg"));
-  EXPECT_EQ(pictureNumber.Text(), "abc");
+  DeliverToWindow();
+  EXPECT_FALSE(QImage(dir.path() + "/pictures/003.jpg").isNull());
+  EXPECT_EQ(QFile(dir.path() + "/pictures/001.jpg").size(), 3);
+  EXPECT_EQ(QFile(dir.path() + "/pictures/002.jpg").size(), 3);
+  EXPECT_EQ(shownNumbers, QStringList({"003", "004"}));
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ TEST(OutputOptionText, FollowsContainerAndSessionKind) {
        "1000/40"},
       {"other size and delay", {true, ".avi", "1920", "1080", "33", false},
        " -c:a aac -strict experimental -b:a 128k -ar 44100 -s 1920x1080 -qscale 6  -c:v mpeg4  -b:v 320k -r 1000/33"},
+      {"高画质: a finer quantiser", {true, ".mp4", "640", "480", "40", false, true},
+       " -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -qscale 2  -c:v mpeg4  -b:v 320k -r 1000/40"},
+      {"高画质 leaves flv as it is", {true, ".flv", "640", "480", "40", false, true}, "-s 640x480 -r 1000/40"},
   };
   for (const OutputCase& c : cases) {
     EXPECT_EQ(BuildOutputOptionText(c.settings), c.expected) << c.name;

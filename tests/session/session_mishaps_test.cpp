@@ -114,6 +114,9 @@ TEST_F(SessionMishaps, AFullDiskEndsTheRecordingWithAMessageAndAPlayablePart) {
   limit.Lift();
   EXPECT_TRUE(messages_.first().startsWith(QStringLiteral("录像意外中止,已录制的部分已保存\r\n") + RecordingFile()))
       << messages_.first().toStdString();
+  EXPECT_TRUE(messages_.first().endsWith(QStringLiteral("\r\n录像文件写入失败:文件超过了允许的大小")))
+      << messages_.first().toStdString();
+  EXPECT_TRUE(InUsersWords(messages_.first(), {RecordingFile()}));
   EXPECT_FALSE(window_->Session().HookState().Recording);
   EXPECT_FALSE(window_->b_avi_stop->isEnabled());
   EXPECT_TRUE(window_->StatusText().startsWith(QStringLiteral("录像结束,共录制"))) << window_->StatusText().toStdString();
@@ -172,6 +175,7 @@ TEST_F(SessionMishaps, ADamagedWatermarkIsReportedOnceAndTheSessionsRunWithoutIt
   ASSERT_EQ(messages_.size(), 1);
   EXPECT_TRUE(messages_.first().startsWith(QStringLiteral("图片文件不能读取\r\n") + damaged + QStringLiteral("\r\n")))
       << messages_.first().toStdString();
+  EXPECT_TRUE(InUsersWords(messages_.first(), {damaged}));
   ExpectRecording(*window_);
   EXPECT_TRUE(FramesFlow(*window_));
   RunEventsFor(1'200);
@@ -252,7 +256,7 @@ class LostDevices : public SessionEndToEnd {
     ASSERT_TRUE(FramesFlow(*window_)) << messages_.join(" | ").toStdString();
     UnplugCamera();
     ASSERT_TRUE(WaitFor([this] { return !messages_.isEmpty(); }, 30'000)) << "the lost camera was never reported";
-    EXPECT_TRUE(messages_.first().startsWith(QStringLiteral("设备连接已中断"))) << messages_.first().toStdString();
+    EXPECT_EQ(messages_.first(), QStringLiteral("设备连接已中断\r\n摄像头 'Vexlo Test Camera' 已断开"));
     ExpectIdle(*window_);
     EXPECT_FALSE(window_->Session().Encoder().AnyTaskRunning());
     EXPECT_EQ(window_->Label4->text(), QString());
@@ -282,18 +286,19 @@ TEST_F(LostDevices, ARecordingThatLosesADeviceEndsWithAMessageAndAPlayablePart) 
     RunEventsFor(1'500);
     lost == Lost::Camera ? UnplugCamera() : UnplugMicrophone();
     ASSERT_TRUE(WaitFor([this] { return !messages_.isEmpty(); }, 30'000)) << "the lost device was never reported";
-    EXPECT_TRUE(messages_.first().startsWith(QStringLiteral("录像意外中止,已录制的部分已保存\r\n") + RecordingFile()))
-        << messages_.first().toStdString();
+    EXPECT_EQ(messages_.first(), QStringLiteral("录像意外中止,已录制的部分已保存\r\n") + SavedRecordingFile() +
+                                     (lost == Lost::Camera ? QStringLiteral("\r\n摄像头 'Vexlo Test Camera' 已断开")
+                                                           : QStringLiteral("\r\n默认录音设备 已断开")));
     EXPECT_FALSE(window_->Session().HookState().Recording);
     EXPECT_FALSE(window_->b_avi_stop->isEnabled());
     EXPECT_TRUE(window_->StatusText().startsWith(QStringLiteral("录像结束,共录制"))) << window_->StatusText().toStdString();
 
     double duration = 0;
     long long videoFrames = 0;
-    for (const ProbedStream& stream : Probe(RecordingFile(), &duration))
+    for (const ProbedStream& stream : Probe(SavedRecordingFile(), &duration))
       if (stream.type == "video") videoFrames = stream.frames;
     EXPECT_GT(videoFrames, 10);
-    EXPECT_EQ(DecodeErrors(RecordingFile()), QString());
+    EXPECT_EQ(DecodeErrors(SavedRecordingFile()), QString());
     if (lost == Lost::Microphone) {
       // Without the microphone the preview cannot come back with sound; without sound it can.
       ExpectIdle(*window_);

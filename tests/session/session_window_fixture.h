@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -32,6 +33,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <mutex>
 
 
@@ -81,6 +83,21 @@ inline QImage DecodedFrameAt(const QString& file, double seconds, const QString&
   return QImage(picture);
 }
 
+// Peak signal-to-noise ratio of a picture against a reference of the same size, over red, green
+// and blue, in dB.
+inline double Psnr(const QImage& picture, const QImage& reference) {
+  const QImage a = picture.convertToFormat(QImage::Format_RGB32), b = reference.convertToFormat(QImage::Format_RGB32);
+  double squares = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) squares += double(d) * d;
+    }
+  }
+  const double meanSquare = squares / (3.0 * a.width() * a.height());
+  return meanSquare == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / meanSquare);
+}
+
 inline int ColourDistance(QColor a, QColor b) {
   return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
@@ -104,12 +121,22 @@ inline OrangeCount CountOrange(const QImage& picture, const QRect& region) {
   return count;
 }
 
-// Sets the "can never be removed" flag of a file while it lives, where the file system and the
-// user's rights allow it (root on ext4 and the like).
-class UndeletableFile {
+// A message in the user's words: once the names it quotes (files, devices) are taken out, no
+// word of English (an engine's or FFmpeg's text, "dshow:") is left.
+inline ::testing::AssertionResult InUsersWords(const QString& message, const QStringList& quotedNames) {
+  QString rest = message;
+  for (const QString& name : quotedNames) rest.remove(name);
+  static const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
+  if (!rest.contains(english)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "English in: " << message.toStdString();
+}
+
+// Sets the "immutable" flag of a file or folder while it lives (a folder then takes no new file,
+// even from root), where the file system and the user's rights allow it (root on ext4 and the like).
+class ImmutableEntry {
  public:
-  explicit UndeletableFile(const QString& path) : path_(path) { applied_ = SetImmutable(true); }
-  ~UndeletableFile() {
+  explicit ImmutableEntry(const QString& path) : path_(path) { applied_ = SetImmutable(true); }
+  ~ImmutableEntry() {
     if (applied_) SetImmutable(false);
   }
   bool applied() const { return applied_; }
@@ -178,6 +205,13 @@ class SessionEndToEnd : public ::testing::Test {
 
   QString RecordingFile() const { return window_->E_avi->text() + "." + window_->cb_file->currentText(); }
 
+  // The file the last recording went to, as the status bar names it after the stop.
+  QString SavedRecordingFile() const {
+    const QString marker = QStringLiteral(",保存为 ");
+    const QString status = window_->StatusText();
+    return status.contains(marker) ? status.mid(status.indexOf(marker) + marker.size()) : QString();
+  }
+
   void PutOldFileAtRecordingPath(const QByteArray& content) {
     QDir().mkpath(home_->path() + "/QoRecord");
     QFile old(RecordingFile());
@@ -185,14 +219,27 @@ class SessionEndToEnd : public ::testing::Test {
     old.write(content);
   }
 
+  // A still of a frame drawn from now on (one whose hook began before a change may still be on its
+  // way), as saved under the number the box showed; null when none came.
+  QImage TakeStill() {
+    const std::atomic<int32_t>& frameCount = window_->Session().HookState().FrameCount;
+    const int32_t seen = frameCount;
+    if (!WaitFor([&] { return frameCount >= seen + 2; }, 10'000)) return QImage();
+    const QString number = window_->e_index->text();
+    const QString next = QString::number(number.toInt() + 1).rightJustified(3, QLatin1Char('0'));
+    window_->B_bmp->click();
+    if (!WaitFor([&] { return window_->e_index->text() == next; }, 10'000)) return QImage();
+    return QImage(window_->E_bmp->text() + number + "." + window_->cb_bmp->currentText());
+  }
+
   // A large bold orange text watermark at the given position of "文字水印位置".
   void SetOrangeTextWatermark(int position) {
     window_->chk2->setChecked(true);
     window_->rg3->setItemIndex(position);
-    QFont font = window_->RzButtonEdit2->font();
+    QFont font = window_->RzButtonEdit2->TextFont();
     font.setPixelSize(72);
     font.setBold(true);
-    window_->RzButtonEdit2->setFont(font);
+    window_->RzButtonEdit2->SetTextFont(font);
     QPalette palette = window_->RzButtonEdit2->palette();
     palette.setColor(QPalette::Text, kWatermarkOrange);
     window_->RzButtonEdit2->setPalette(palette);

@@ -91,6 +91,19 @@ TEST_F(FileHelpers, CheckFolderExistsFailsWhereAFileStands) {
   EXPECT_FALSE(CheckFolderExists(Path("plain/sub"), true));
 }
 
+TEST_F(FileHelpers, FreeFileNameNumbersPastEveryTakenName) {
+  EXPECT_EQ(FreeFileName(Path("default.mp4")), Path("default.mp4"));
+  WriteFile(Path("default.mp4"), "old");
+  EXPECT_EQ(FreeFileName(Path("default.mp4")), Path("default (2).mp4"));
+  WriteFile(Path("default (2).mp4"), "old");
+  QFile::link(Path("nowhere"), Path("default (3).mp4"));  // a dangling link is taken too
+  QDir().mkdir(Path("default (4).mp4"));
+  EXPECT_EQ(FreeFileName(Path("default.mp4")), Path("default (5).mp4"));
+  WriteFile(Path("录像 1"), "old");
+  EXPECT_EQ(FreeFileName(Path("录像 1")), Path("录像 1 (2)"));
+  EXPECT_EQ(QFile(Path("default.mp4")).size(), 3) << "nothing is touched";
+}
+
 TEST_F(FileHelpers, FileSizeOfReportsSizeOrMinusOne) {
   WriteFile(Path("five"), "12345");
   EXPECT_EQ(FileSizeOf(Path("five")), 5);

@@ -57,7 +57,7 @@ QByteArray HugePng() {
 struct BadFile {
   const char* name;
   std::function<QByteArray()> content;  // no content: the file is not created
-  const char* status;
+  const char* reason;  // in the user's words
 };
 
 class LoadPictureFailures : public ::testing::TestWithParam<BadFile> {};
@@ -74,7 +74,7 @@ TEST_P(LoadPictureFailures, RaiseTheStatusAndKeepTheTarget) {
     LoadPictureFile(path, target);
     FAIL() << "no error raised";
   } catch (const VexloError& error) {
-    EXPECT_EQ(error.message(), QStringLiteral("Gdiplus Error: ") + bad.status);
+    EXPECT_EQ(error.message(), QString::fromUtf8(bad.reason));
   }
   EXPECT_EQ(target, before);
 }
@@ -82,28 +82,38 @@ TEST_P(LoadPictureFailures, RaiseTheStatusAndKeepTheTarget) {
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadPictureFailures,
     ::testing::Values(
-        BadFile{"missing.png", nullptr, "FileNotFound"},
-        BadFile{"empty.png", [] { return QByteArray(); }, "UnknownImageFormat"},
+        BadFile{"missing.png", nullptr, "文件不存在"},
+        BadFile{"empty.png", [] { return QByteArray(); }, "不是能识别的图片格式"},
         BadFile{"notes.jpg", [] { return QByteArray("just some text, not a picture\n"); },
-                "UnknownImageFormat"},
+                "不是能识别的图片格式"},
         BadFile{"truncated.png",
-                [] { return Encoded(Noise(64, 64, 1), "png").left(200); }, "GenericError"},
-        BadFile{"huge.png", HugePng, "OutOfMemory"}),
+                [] { return Encoded(Noise(64, 64, 1), "png").left(200); }, "图片数据已损坏"},
+        BadFile{"huge.png", HugePng, "图片太大"}),
     [](const auto& info) { return QFileInfo(info.param.name).baseName().toStdString(); });
 
-TEST(LoadPicture, GivesA24BitBitmapWithTransparencyOnWhite) {
+// A picture see-through somewhere keeps its alpha (for the overlays to blend by); one whose alpha
+// is opaque everywhere, and one without alpha, become a 24-bit bitmap.
+TEST(LoadPicture, KeepsTheAlphaOfASeeThroughPictureAndGivesOthers24Bits) {
   QTemporaryDir dir;
   QImage source(4, 3, QImage::Format_ARGB32);
   source.fill(Qt::transparent);
   source.setPixel(1, 1, qRgb(10, 20, 30));
+  source.setPixel(2, 1, qRgba(200, 100, 0, 128));
   const QString path = dir.filePath("水印 picture.png");
   ASSERT_TRUE(source.save(path));
 
   QImage target;
   LoadPictureFile(path, target);
-  ASSERT_EQ(target.format(), QImage::Format_BGR888);
+  ASSERT_EQ(target.format(), QImage::Format_ARGB32_Premultiplied);
   EXPECT_EQ(target.size(), QSize(4, 3));
-  EXPECT_EQ(target.pixel(0, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(qAlpha(target.pixel(0, 0)), 0);
+  EXPECT_EQ(target.pixel(1, 1), qRgb(10, 20, 30));
+  EXPECT_EQ(qAlpha(target.pixel(2, 1)), 128);
+
+  source.fill(qRgba(10, 20, 30, 255));
+  ASSERT_TRUE(source.save(path));
+  LoadPictureFile(path, target);
+  ASSERT_EQ(target.format(), QImage::Format_BGR888);
   EXPECT_EQ(target.pixel(1, 1), qRgb(10, 20, 30));
   const uchar* row = target.constScanLine(1);
   EXPECT_EQ(row[3], 30);  // blue, green, red in memory
