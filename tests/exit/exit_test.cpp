@@ -27,7 +27,6 @@ struct Container {
   int index;  // in the window's container list
 };
 
-void PrintTo(const Container& container, std::ostream* out) { *out << container.extension; }
 
 // Facts of a file as the ffmpeg tools read it.
 struct Probed {

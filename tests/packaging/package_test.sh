@@ -41,7 +41,10 @@ files)
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed"
   done
   [[ $depends != *vexlo* ]] || fail "the package depends on its own libraries"
-  [[ $(dpkg-deb -f "$deb" Recommends) == *qt6-wayland* ]] || fail "Recommends lacks qt6-wayland"
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  for recommended in qt6-wayland qt6-translations-l10n; do
+    [[ $recommends == *"$recommended"* ]] || fail "Recommends lacks $recommended"
+  done
 
   share=$root/usr/share
   desktop-file-validate "$share/applications/org.vexlo.Vexlo.desktop" || fail "desktop entry"
