@@ -1,5 +1,6 @@
 #include "app/capture_session.h"
 
+#include "app/camera_modes.h"
 #include "app/capture_session_clock.h"
 #include "app/capture_session_sound.h"
 #include "app/control_values.h"
@@ -181,6 +182,7 @@ void CaptureSession::CloseSession() {
   journal_.FinishAll();
   mailbox_.DropPendingUpdates();
   recordingEndText_.clear();
+  cameraModeText_.clear();
   PublishHookSnapshot();
   view_.SetStatusText(view_.IdleStatusText());
   view_.SetConnectionText(QString());
@@ -192,6 +194,8 @@ bool CaptureSession::ConnectSession() {
   hookState_.PictureCount = 0;
   const SessionSettings settings = view_.SessionControls();
   view_.ShowFrameSize(settings.Width, settings.Height);
+
+  view_.ShowCameraModes(SessionCameraModes());
 
   LoadFFmpegLibraries(&encoder_);
   unfinished_.Start([this](const QString& text) { ShowRepairOutcome(text); });
@@ -212,6 +216,7 @@ bool CaptureSession::ConnectSession() {
 
   const int task = StartEncoderTask(settings, recording);
   if (task < 0) return false;
+  if (!recording) view_.SetStatusText(PreviewStatusText());
   QString pictureFailure;
   try {
     pictureFailure = LoadSessionPictures(settings);
@@ -259,10 +264,20 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, bool record
   TInputOptions inputOptions;
   InitInputOptions(&inputOptions);
   inputOptions.Options = video.Options;
+  // The camera is asked for the frame size and rate the output is made at, so that it is not
+  // enlarged from a smaller picture the camera happened to be in.
+  inputOptions.CameraSize = std::to_string(session.Width) + "x" + std::to_string(session.Height);
+  inputOptions.CameraFrameRate = "1000/" + delay;
+  cameraModeText_.clear();
   const int task = encoder_.AddTask(video.FileName, inputOptions);
   if (task < 0) {
     ShowMessage(QString::fromStdString(encoder_.LastErrorText()));
     return -1;
+  }
+  TVideoInputMode camera;
+  if (encoder_.VideoInputMode(task, &camera)) {
+    cameraModeText_ = QStringLiteral("摄像头: ") + CameraModeText(camera.Width, camera.Height, camera.Format,
+                                                                  camera.FramesPerSecond);
   }
 
   const std::optional<SessionInput> sound =
@@ -345,10 +360,15 @@ void CaptureSession::PictureNumberTyped(const QString& number) { pictureNumber_.
 
 void CaptureSession::PublishHookSnapshot() {
   HookSnapshot snapshot = view_.HookControls();
-  snapshot.PreviewStatusText = recordingEndText_.isEmpty() ? view_.IdleStatusText() : recordingEndText_;
+  snapshot.PreviewStatusText = PreviewStatusText();
   snapshot.PhotoFrame = pictures_.PhotoFrame();
   snapshot.WatermarkPicture = pictures_.Watermark();
   snapshots_.Publish(std::move(snapshot));
+}
+
+QString CaptureSession::PreviewStatusText() const {
+  if (!recordingEndText_.isEmpty()) return recordingEndText_;
+  return cameraModeText_.isEmpty() ? view_.IdleStatusText() : cameraModeText_;
 }
 
 void CaptureSession::ShowRepairOutcome(const QString& text) {

@@ -4,14 +4,20 @@
 
 #include "platform/capture_driver_base.h"
 
+#include <array>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 class TestPatternDriver : public CaptureDriverBase {
  public:
   static constexpr const char* Version = "1.0";
+  // It draws at any size and rate; these are the modes it lists, as a camera lists its own.
+  static constexpr std::array<std::pair<uint32_t, uint32_t>, 4> ListedSizes = {{{1920, 1080}, {1280, 720}, {800, 600}, {640, 480}}};
+  static constexpr double ListedFramesPerSecond = 30;
   TestPatternDriver();
   ~TestPatternDriver() override;
   bool StartSequenceNoFile() override;

@@ -77,6 +77,13 @@ FakeCamera WebcamWithPictures() {
   return camera;
 }
 
+// The modelled webcam without its MJPEG: VGA at 30, HD only at 10.
+FakeCamera YuyvOnlyWebcam() {
+  FakeCamera camera = FakeCamera::UvcWebcam();
+  camera.formats.pop_back();
+  return camera;
+}
+
 class V4l2CameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -113,6 +120,10 @@ TEST_F(V4l2CameraTest, NegotiationPrefersRawThatReachesTheRateThenMjpegThenTheCl
       {"full HD only as MJPEG", FakeCamera::UvcWebcam(), 1920, 1080, 30, V4L2_PIX_FMT_MJPEG, 1920, 1080, 30},
       {"a size it lacks: the nearest larger at the rate", FakeCamera::UvcWebcam(), 800, 600, 25, V4L2_PIX_FMT_MJPEG, 1280, 720, 30},
       {"a rate nothing reaches: the nearest size, fastest", FakeCamera::UvcWebcam(), 2560, 1440, 60, V4L2_PIX_FMT_MJPEG, 1920, 1080, 30},
+      {"a size it lacks: the next larger, scaled down", FakeCamera::UvcWebcam(), 1024, 576, 30, V4L2_PIX_FMT_MJPEG, 1280, 720, 30},
+      {"a smaller raw mode at the rate is not enlarged", YuyvOnlyWebcam(), 1280, 720, 30, V4L2_PIX_FMT_YUYV, 1280, 720, 10},
+      {"a larger mode at the rate rather than a slow one", [] { FakeCamera c = YuyvOnlyWebcam(); c.formats[0].sizes.push_back({1920, 1080, {30}}); return c; }(),
+       1280, 720, 30, V4L2_PIX_FMT_YUYV, 1920, 1080, 30},
       {"NV12 only", FakeCamera::Nv12Only(), 1280, 720, 30, V4L2_PIX_FMT_NV12, 1280, 720, 30},
       {"NV12 only, scaled up", FakeCamera::Nv12Only(), 1920, 1080, 30, V4L2_PIX_FMT_NV12, 1280, 720, 30},
       {"MJPEG before H264", FakeCamera::H264AndMjpeg(), 1920, 1080, 30, V4L2_PIX_FMT_MJPEG, 1920, 1080, 30},
