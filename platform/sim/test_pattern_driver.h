@@ -1,6 +1,6 @@
 #pragma once
 // The test camera's driver: BGR24 frames of a moving test pattern at the requested size and
-// rate, produced in real time on a capture thread of its own.
+// rate (30 frames a second at most), produced in real time on a capture thread of its own.
 
 #include "platform/capture_driver_base.h"
 
@@ -20,6 +20,8 @@ class TestPatternDriver : public CaptureDriverBase {
   static constexpr double ListedFramesPerSecond = 30;
   TestPatternDriver();
   ~TestPatternDriver() override;
+  // Like a camera it goes no faster than the fastest rate it lists; a faster request gets that.
+  bool SetSequenceSetup(const CAPTUREPARMS& parms) override;
   bool StartSequenceNoFile() override;
 
  protected:

@@ -4,6 +4,7 @@
 #include "devices/camera_by_name.h"
 #include "devices/vfwcapture.h"
 #include "encoder/ffencoder.h"
+#include "platform/camera_modes.h"
 #include "platform/linux/v4l2_modes.h"
 #include "platform/sim/fake_v4l2_cameras.h"
 #include "tests/devices/device_test_support.h"
@@ -151,6 +152,31 @@ TEST_F(V4l2CameraTest, NegotiationPrefersRawThatReachesTheRateThenMjpegThenTheCl
   const auto mode = ChooseV4l2Mode(OffersOf(h264), 1280, 720, {1, 30});
   ASSERT_TRUE(mode.has_value());
   EXPECT_EQ(mode->pixelFormat, static_cast<uint32_t>(V4L2_PIX_FMT_H264));
+}
+
+// What the window offers to choose from: one mode per size, at the fastest rate, the format the
+// camera would be opened in for it, largest first.
+TEST_F(V4l2CameraTest, ListedModesHaveOneEntryPerSizeAtItsFastestRate) {
+  const struct {
+    const char* name;
+    FakeCamera camera;
+    std::vector<CameraModeOffer> listed;
+  } cases[] = {
+      {"the modelled webcam", FakeCamera::UvcWebcam(),
+       {{1920, 1080, "MJPEG", 30}, {1280, 720, "MJPEG", 30}, {640, 480, "YUYV", 30}}},
+      {"MJPEG before H264", FakeCamera::H264AndMjpeg(),
+       {{1920, 1080, "MJPEG", 30}, {1280, 720, "MJPEG", 30}, {640, 480, "MJPEG", 30}}},
+      {"raw only", YuyvOnlyWebcam(), {{1280, 720, "YUYV", 10}, {640, 480, "YUYV", 30}}},
+      {"NV12", FakeCamera::Nv12Only(), {{1280, 720, "NV12", 30}, {640, 480, "NV12", 30}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cameras.Plug(0, c.camera);
+    const DeviceCatalog catalog = Platform().Devices();
+    ASSERT_EQ(catalog.Video.size(), 1u);
+    EXPECT_EQ(ListCameraModes(Platform(), catalog.Video[0]), c.listed);
+    cameras.Unplug(0);
+  }
 }
 
 TEST_F(V4l2CameraTest, CaptureInputDescribesWhatTheCameraReallyDelivers) {
