@@ -42,6 +42,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kCaption = QStringLiteral("Quillon ver:2.09");
@@ -369,13 +371,19 @@ void TF_main::ShowFrameSize(int width, int height) {
 }
 
 void TF_main::ShowCameraModes(const std::vector<CameraModeOffer>& modes) {
-  if (modes == cameraModes_) return;  // the user's place in the list stays
-  cameraModes_ = modes;
-  cb_camera_mode->clear();
-  for (const CameraModeOffer& mode : modes) {
-    cb_camera_mode->addItem(CameraModeText(static_cast<int>(mode.Width), static_cast<int>(mode.Height), mode.Format,
-                                           mode.FramesPerSecond));
+  if (modes != cameraModes_) {
+    cameraModes_ = modes;
+    cb_camera_mode->clear();
+    for (const CameraModeOffer& mode : modes) {
+      cb_camera_mode->addItem(CameraModeText(static_cast<int>(mode.Width), static_cast<int>(mode.Height), mode.Format,
+                                             mode.FramesPerSecond));
+    }
   }
+  // The entry of the frame size the session asks for; none when the camera has no such mode.
+  const auto asked = std::find_if(modes.begin(), modes.end(), [this](const CameraModeOffer& mode) {
+    return static_cast<int>(mode.Width) == se1->value() && static_cast<int>(mode.Height) == se2->value();
+  });
+  cb_camera_mode->setCurrentIndex(asked == modes.end() ? -1 : static_cast<int>(asked - modes.begin()));
 }
 
 void TF_main::cb_camera_modeChange(int index) {

@@ -125,6 +125,8 @@ TEST_F(CameraModes, TheModeListOffersTheCamerasSizesAndFillsTheBoxes) {
   EXPECT_EQ(listed, QStringList({QStringLiteral("1920x1080 MJPEG 30帧/秒"), QStringLiteral("1280x720 MJPEG 30帧/秒"),
                                  QStringLiteral("640x480 YUYV 30帧/秒")}));
 
+  EXPECT_EQ(window_->cb_camera_mode->currentIndex(), 2) << "the mode of the frame size asked for";
+
   emit window_->cb_camera_mode->activated(1);
   EXPECT_EQ(window_->se1->value(), 1280);
   EXPECT_EQ(window_->se2->value(), 720);
@@ -132,6 +134,12 @@ TEST_F(CameraModes, TheModeListOffersTheCamerasSizesAndFillsTheBoxes) {
   // Taken at the next connect.
   Reconnect();
   EXPECT_EQ(window_->StatusText(), QStringLiteral("摄像头: 1280x720 MJPEG 30帧/秒"));
+  EXPECT_EQ(window_->cb_camera_mode->currentIndex(), 1);
+  // A size the camera has no mode of selects none.
+  window_->se1->setValue(1024);
+  window_->se2->setValue(576);
+  Reconnect();
+  EXPECT_EQ(window_->cb_camera_mode->currentIndex(), -1);
 }
 
 }  // namespace
