@@ -386,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(CameraSizes, V4l2CameraRecordingTest,
 // camera, and the frame size and rate it asks the camera for beside them) into a recording made at
 // that size: the camera is opened in the mode that gives that size and rate, and the picture in
 // the file is the camera's own, not an enlargement of a smaller one.
-TEST_F(V4l2CameraTest, SessionsAskTheCameraForTheirFrameSizeOnBothPaths) {
+TEST_F(V4l2CameraTest, RecordingsOnBothPathsAskTheCameraForTheSessionsFrameSize) {
   RegisterModelledV4l2Input();
   FakeCamera camera = FakeCamera::UvcWebcam();
   for (const auto& [width, height] : {std::pair{640, 480}, {1280, 720}, {1920, 1080}}) {
