@@ -281,9 +281,9 @@ QWidget* TF_main::BuildRecordingTab() {
     ++line;
   }
   cb_camera_mode = Named(new QComboBox(TabSheet1), "cb_camera_mode");
-  cb_camera_mode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  grid->addWidget(Caption(QStringLiteral("摄像头分辨率"), "Label14", TabSheet1), line, 0);
-  grid->addWidget(cb_camera_mode, line++, 1, 1, 2);
+  // Its own row under the caption: a mode's text is wider than the size boxes.
+  grid->addWidget(Caption(QStringLiteral("摄像头分辨率"), "Label14", TabSheet1), line++, 0, 1, 3);
+  grid->addWidget(cb_camera_mode, line++, 0, 1, 3);
   connect(cb_camera_mode, &QComboBox::activated, this, &TF_main::cb_camera_modeChange);
   RadioButton1 = Named(new QRadioButton(QStringLiteral("使用directshow"), TabSheet1), "RadioButton1");
   RadioButton1->setChecked(true);
