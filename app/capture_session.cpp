@@ -1,5 +1,6 @@
 #include "app/capture_session.h"
 
+#include "app/camera_modes.h"
 #include "app/capture_session_clock.h"
 #include "app/capture_session_sound.h"
 #include "app/control_values.h"
@@ -220,6 +221,7 @@ void CaptureSession::CloseSession() {
   journal_.FinishAll();
   mailbox_.DropPendingUpdates();
   recordingEndText_.clear();
+  cameraModeText_.clear();
   PublishHookSnapshot();
   view_.SetStatusText(view_.IdleStatusText());
   view_.SetConnectionText(QString());
@@ -236,6 +238,8 @@ bool CaptureSession::ConnectSession(const QString& recordingFile) {
   hookState_.PictureCount = 0;
   const SessionSettings settings = view_.SessionControls();
   view_.ShowFrameSize(settings.Width, settings.Height);
+
+  view_.ShowCameraModes(SessionCameraModes());
 
   LoadFFmpegLibraries(&encoder_);
   unfinished_.Start([this](const QString& text) { ShowRepairOutcome(text); });
@@ -254,6 +258,7 @@ bool CaptureSession::ConnectSession(const QString& recordingFile) {
 
   const int task = StartEncoderTask(settings, recordingFile);
   if (task < 0) return false;
+  if (!recording) view_.SetStatusText(PreviewStatusText());
   QString pictureFailure;
   try {
     pictureFailure = LoadSessionPictures(settings);
@@ -308,10 +313,20 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, const QStri
   TInputOptions inputOptions;
   InitInputOptions(&inputOptions);
   inputOptions.Options = video.Options;
+  // The camera is asked for the frame size and rate the output is made at, so that it is not
+  // enlarged from a smaller picture the camera happened to be in.
+  inputOptions.CameraSize = std::to_string(session.Width) + "x" + std::to_string(session.Height);
+  inputOptions.CameraFrameRate = "1000/" + delay;
+  cameraModeText_.clear();
   const int task = encoder_.AddTask(video.FileName, inputOptions);
   if (task < 0) {
     ShowEngineFailure(CameraOpenFailureText(devices_));
     return -1;
+  }
+  TVideoInputMode camera;
+  if (encoder_.VideoInputMode(task, &camera)) {
+    cameraModeText_ = QStringLiteral("摄像头: ") + CameraModeText(camera.Width, camera.Height, camera.Format,
+                                                                  camera.FramesPerSecond);
   }
 
   if (sound) {
@@ -397,10 +412,15 @@ QString CaptureSession::PictureNumber() const { return pictureNumber_.Text(); }
 
 void CaptureSession::PublishHookSnapshot() {
   HookSnapshot snapshot = view_.HookControls();
-  snapshot.PreviewStatusText = recordingEndText_.isEmpty() ? view_.IdleStatusText() : recordingEndText_;
+  snapshot.PreviewStatusText = PreviewStatusText();
   snapshot.PhotoFrame = pictures_.PhotoFrame();
   snapshot.WatermarkPicture = pictures_.Watermark();
   snapshots_.Publish(std::move(snapshot));
+}
+
+QString CaptureSession::PreviewStatusText() const {
+  if (!recordingEndText_.isEmpty()) return recordingEndText_;
+  return cameraModeText_.isEmpty() ? view_.IdleStatusText() : cameraModeText_;
 }
 
 void CaptureSession::ShowRepairOutcome(const QString& text) {

@@ -99,6 +99,9 @@ class CaptureSession : public QObject {
   // Empty, or the text that tells why the picture watermark is left out.
   QString LoadSessionPictures(const SessionSettings& settings);
   void PublishHookSnapshot();
+  // What the status bar shows while previewing: a recording's length or a repair's outcome, else
+  // the camera's mode, else the idle text.
+  QString PreviewStatusText() const;
   void ShowHookStatus(const QString& connectionText, const QString& statusText);
   void ShowMessage(const QString& text, const QString& title = QStringLiteral("提示"), bool topmost = false);
   // Shows the user's words for a failed engine call; the engine's own text goes to the log.
@@ -121,6 +124,8 @@ class CaptureSession : public QObject {
   // The length of the recording that just ended, which the status bar keeps showing during the
   // preview after it instead of the idle text; empty otherwise.
   QString recordingEndText_;
+  // "摄像头: " and the mode the session's camera runs in; empty between sessions.
+  QString cameraModeText_;
   SavedLevels savedSoundLevels_;  // what the recording's sound selection changed
   bool busy_ = false;
   // The end of a task reported while an operation ran (behind one of its messages), handled

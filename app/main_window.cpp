@@ -2,6 +2,7 @@
 
 #include "app/about_window.h"
 #include "app/button_edit.h"
+#include "app/camera_modes.h"
 #include "app/capture_session.h"
 #include "app/control_values.h"
 #include "app/frame_hook_still.h"
@@ -42,6 +43,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -287,6 +290,11 @@ QWidget* TF_main::BuildRecordingTab() {
     grid->addWidget(Caption(QString::fromUtf8(row.unit), row.unitName, TabSheet1), line, 2);
     ++line;
   }
+  cb_camera_mode = Named(new QComboBox(TabSheet1), "cb_camera_mode");
+  // Its own row under the caption: a mode's text is wider than the size boxes.
+  grid->addWidget(Caption(QStringLiteral("摄像头分辨率"), "Label14", TabSheet1), line++, 0, 1, 3);
+  grid->addWidget(cb_camera_mode, line++, 0, 1, 3);
+  connect(cb_camera_mode, &QComboBox::activated, this, &TF_main::cb_camera_modeChange);
   RadioButton1 = Named(new QRadioButton(QStringLiteral("使用directshow"), TabSheet1), "RadioButton1");
   RadioButton1->setChecked(true);
   RadioButton2 = Named(new QRadioButton(QStringLiteral("使用vfw"), TabSheet1), "RadioButton2");
@@ -381,6 +389,30 @@ HookSnapshot TF_main::HookControls() const { return ReadHookControls(*this); }
 void TF_main::ShowFrameSize(int width, int height) {
   se1->setValue(width);
   se2->setValue(height);
+}
+
+void TF_main::ShowCameraModes(const std::vector<CameraModeOffer>& modes) {
+  if (modes != cameraModes_) {
+    cameraModes_ = modes;
+    cb_camera_mode->clear();
+    for (const CameraModeOffer& mode : modes) {
+      cb_camera_mode->addItem(CameraModeText(static_cast<int>(mode.Width), static_cast<int>(mode.Height), mode.Format,
+                                             mode.FramesPerSecond));
+    }
+  }
+  // The entry of the frame size the session asks for; none when the camera has no such mode.
+  const auto asked = std::find_if(modes.begin(), modes.end(), [this](const CameraModeOffer& mode) {
+    return static_cast<int>(mode.Width) == se1->value() && static_cast<int>(mode.Height) == se2->value();
+  });
+  cb_camera_mode->setCurrentIndex(asked == modes.end() ? -1 : static_cast<int>(asked - modes.begin()));
+}
+
+void TF_main::cb_camera_modeChange(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= cameraModes_.size()) return;
+  const CameraModeOffer& mode = cameraModes_[static_cast<size_t>(index)];
+  se1->setValue(static_cast<int>(mode.Width));
+  se2->setValue(static_cast<int>(mode.Height));
+  if (const int delay = FrameDelayForRate(mode.FramesPerSecond)) e_frame->setValue(delay);
 }
 
 void TF_main::SetConnectionText(const QString& text) { Label4->setText(text); }

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -42,6 +43,7 @@ class TF_main : public QMainWindow, public SessionView {
   SessionSettings SessionControls() const override;
   HookSnapshot HookControls() const override;
   void ShowFrameSize(int width, int height) override;
+  void ShowCameraModes(const std::vector<CameraModeOffer>& modes) override;
   void SetSessionButtons(SessionButtonState state) override;
   void SetStatusText(const QString& text) override;
   QString StatusText() const;
@@ -98,6 +100,7 @@ class TF_main : public QMainWindow, public SessionView {
   QSpinBox* e_frame;
   QSpinBox* se1;
   QSpinBox* se2;
+  QComboBox* cb_camera_mode;  // "摄像头分辨率": the camera's modes; choosing one fills the three above
   QRadioButton* RadioButton1;
   QRadioButton* RadioButton2;
   QCheckBox* CheckBox1;
@@ -131,6 +134,7 @@ class TF_main : public QMainWindow, public SessionView {
   void B_avi_startClick();
   void b_avi_stopClick();
   void B_bmpClick();
+  void cb_camera_modeChange(int index);
 
   void Timer1Timer();
   // The display is gone and the process is ending: what closing does without the window
@@ -181,6 +185,7 @@ class TF_main : public QMainWindow, public SessionView {
 
   std::unique_ptr<CaptureSession> session_;
   QString idleStatusText_;
+  std::vector<CameraModeOffer> cameraModes_;  // in the order of cb_camera_mode
   bool shown_ = false;
   bool closed_ = false;
   // The window was asked to close while a session was being started or stopped; it closes once

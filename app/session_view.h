@@ -3,9 +3,12 @@
 // from, and the few things it shows. Called on the window's thread only.
 
 #include "app/control_values.h"
+#include "platform/camera_modes.h"
 
 #include <QImage>
 #include <QString>
+
+#include <vector>
 
 // Which of the five session buttons are enabled; none while a session is being started or
 // stopped.
@@ -18,6 +21,8 @@ class SessionView {
 
   // The frame size a session runs at, which may differ from what was typed.
   virtual void ShowFrameSize(int width, int height) = 0;
+  // The modes the session's camera offers, for the user to choose the frame size from.
+  virtual void ShowCameraModes(const std::vector<CameraModeOffer>& modes) = 0;
   virtual void SetSessionButtons(SessionButtonState state) = 0;
   // The status bar's main line, and the idle text it falls back to between sessions.
   virtual void SetStatusText(const QString& text) = 0;

@@ -28,6 +28,7 @@ class IEncoderEngine {
   virtual int SetOutput(int taskIndex, const std::string& outputFileName,
                         const TOutputOptions& options) = 0;
   virtual void RemoveTask(int taskIndex) = 0;
+  virtual bool VideoInputMode(int taskIndex, TVideoInputMode* mode) const = 0;
   virtual void ClearTasks() = 0;
   virtual void StartTask(int taskIndex) = 0;
 

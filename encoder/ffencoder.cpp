@@ -85,6 +85,10 @@ void TFFEncoder::RemoveTask(int taskIndex) {
   if (engine_) engine_->RemoveTask(taskIndex);
 }
 
+bool TFFEncoder::VideoInputMode(int taskIndex, TVideoInputMode* mode) const {
+  return engine_ && engine_->VideoInputMode(taskIndex, mode);
+}
+
 void TFFEncoder::ClearTasks() {
   loadError_.clear();
   if (engine_) engine_->ClearTasks();

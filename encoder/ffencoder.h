@@ -51,6 +51,18 @@ using TTaskEndedEvent = std::function<void(TFFEncoder* Sender, int TaskIndex, co
 struct TInputOptions {
   std::string FileName;  // taken from AddTask/AddInput's argument when left empty
   std::string Options;   // ffmpeg-style option text written before an input
+  // What a camera input is asked for where its option text names no size or rate, as -s and -r
+  // would ("1280x720", "1000/40"); empty: the camera's own.
+  std::string CameraSize;
+  std::string CameraFrameRate;
+};
+
+// What a task's picture input really delivers: a camera's mode once it has been asked.
+struct TVideoInputMode {
+  int Width = 0;
+  int Height = 0;
+  std::string Format;          // "MJPEG", "H264", or the raw layout ("YUYV", "NV12", "BGR24" ...)
+  double FramesPerSecond = 0;  // 0 when the input names no rate
 };
 
 struct TOutputOptions {
@@ -81,6 +93,8 @@ class TFFEncoder {
   int AddInput(int taskIndex, const std::string& inputFileName, const TInputOptions& options);
   int SetOutput(int taskIndex, const std::string& outputFileName, const TOutputOptions& options);
   void RemoveTask(int taskIndex);
+  // The picture input of a task that has one; false otherwise.
+  bool VideoInputMode(int taskIndex, TVideoInputMode* mode) const;
   void ClearTasks();
   void StartTask(int taskIndex);
   // Asks every task there is to stop; with `wait`, returns once those have ended, serving the

@@ -9,7 +9,10 @@
 
 extern "C" {
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
+
+#include <cctype>
 
 namespace {
 
@@ -44,6 +47,22 @@ bool BuildFormatOptions(const ParsedOptions& options, const AVClass* formatClass
   return true;
 }
 
+// A camera's format as its maker names it: the codec, or the packed layouts by their FourCC.
+std::string VideoFormatName(const AVCodecParameters* codec) {
+  std::string name;
+  if (codec->codec_id != AV_CODEC_ID_RAWVIDEO) {
+    name = avcodec_get_name(codec->codec_id);
+  } else if (codec->format == AV_PIX_FMT_YUYV422) {
+    name = "YUYV";
+  } else if (codec->format == AV_PIX_FMT_UYVY422) {
+    name = "UYVY";
+  } else if (const char* pixelFormat = av_get_pix_fmt_name(static_cast<AVPixelFormat>(codec->format))) {
+    name = pixelFormat;
+  }
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+  return name;
+}
+
 }  // namespace
 
 std::unique_ptr<InputSource> InputSource::Open(const std::string& fileName, const ParsedOptions& options,
@@ -75,6 +94,19 @@ std::unique_ptr<InputSource> InputSource::Open(const std::string& fileName, cons
   av_dict_free(&formatOptions);
   if (!opened || !source->FindStreams(fileName, error)) return nullptr;
   return source;
+}
+
+TVideoInputMode InputSource::VideoMode() const {
+  TVideoInputMode mode;
+  if (videoStream_ < 0) return mode;
+  const AVStream* stream = context_->streams[videoStream_];
+  const AVCodecParameters* codec = stream->codecpar;
+  mode.Width = codec->width;
+  mode.Height = codec->height;
+  mode.Format = VideoFormatName(codec);
+  const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+  if (rate.num > 0 && rate.den > 0) mode.FramesPerSecond = av_q2d(rate);
+  return mode;
 }
 
 bool InputSource::FindStreams(const std::string& fileName, std::string* error) {

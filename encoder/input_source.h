@@ -3,6 +3,7 @@
 // formats driven through its callbacks, or a libavformat demuxer or device; the task reads
 // every input through this one interface, on the input's reader thread.
 
+#include "encoder/ffencoder.h"
 #include "encoder/option_parser.h"
 
 extern "C" {
@@ -31,6 +32,8 @@ class InputSource {
   AVFormatContext* Context() const { return context_; }
   int VideoStream() const { return videoStream_; }  // -1 when the input has no picture
   int AudioStream() const { return audioStream_; }  // -1 when the input has no sound
+  // Size, format and rate of the picture stream, as a camera delivers them.
+  TVideoInputMode VideoMode() const;
   // A real-time source (a capture device), whose timestamps are placed on the task's clock by
   // the arrival of its first packet.
   virtual bool IsLive() const = 0;

@@ -98,6 +98,12 @@ bool TakeKnownOption(const std::string& name, const std::string& value, ParsedOp
 
 }  // namespace
 
+bool TakeCameraRequest(const std::string& size, const std::string& rate, ParsedOptions* options,
+                       std::string* error) {
+  if (!size.empty() && !options->size && !TakeKnownOption("s", size, options, error)) return false;
+  return rate.empty() || options->frameRate || TakeKnownOption("r", rate, options, error);
+}
+
 bool ParseOptionText(const std::string& text, ParsedOptions* options, std::string* error) {
   const std::vector<std::string> words = SplitOnBlanks(text);
   for (size_t i = 0; i < words.size(); i += 2) {

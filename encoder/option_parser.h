@@ -41,3 +41,8 @@ struct ParsedOptions {
 
 // Parses `text`; on failure returns false with a message naming the option in `error`.
 bool ParseOptionText(const std::string& text, ParsedOptions* options, std::string* error);
+
+// What a camera is asked for where the option text was silent: `size` and `rate` as -s and -r
+// would give them, each only when not empty and not already given.
+bool TakeCameraRequest(const std::string& size, const std::string& rate, ParsedOptions* options,
+                       std::string* error);

@@ -8,7 +8,9 @@ extern "C" {
 
 #include <libyuv.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 // Not in the anonymous namespace: PictureConverter::Path, which has linkage, holds two.
 struct PictureShape {
@@ -36,6 +38,51 @@ void RunSwscale(SwsContext* context, const AVFrame* source, AVFrame* target) {
   sws_scale(context, source->data, source->linesize, 0, source->height, target->data, target->linesize);
 }
 
+// The full-range YUV of JPEG (what an MJPEG camera gives) in the studio range the encoders and
+// the conversions to BGR take: y' = 16 + y * 219/255 and c' = 128 + (c - 128) * 224/255, each a
+// blend with a constant row in libyuv's interpolation (SIMD code, where swscale's conversion of
+// the range runs through its general scaler). In 256ths: y * 220 + 114 * 36, c * 225 + 128 * 31.
+struct RangeBlend {
+  uint8_t constant;
+  int weight;
+};
+constexpr RangeBlend LumaToStudio{114, 36};
+constexpr RangeBlend ChromaToStudio{128, 31};
+
+// The constant rows of both blends, as wide as a picture's rows.
+struct RangeRows {
+  std::vector<uint8_t> luma, chroma;
+  explicit RangeRows(int width)
+      : luma(static_cast<size_t>(width), LumaToStudio.constant), chroma(static_cast<size_t>(width), ChromaToStudio.constant) {}
+};
+
+void BlendPlane(const uint8_t* source, int sourceStride, uint8_t* target, int targetStride, int width, int height,
+                RangeBlend blend, const std::vector<uint8_t>& constantRow) {
+  // A stride of 0 gives every row the same constant row.
+  libyuv::InterpolatePlane(source, sourceStride, constantRow.data(), 0, target, targetStride, width, height,
+                           blend.weight);
+}
+
+// Full-range 4:2:2 or 4:2:0 into studio-range 4:2:0 of the same size: the luma blended, each
+// pair of 4:2:2 chroma rows averaged into one and then blended in place.
+void FullRangeToPlanar(const AVFrame* s, AVFrame* t, bool chromaRowPairs, const RangeRows& rows) {
+  const int w = s->width, h = s->height, chromaWidth = (w + 1) / 2, chromaHeight = (h + 1) / 2;
+  BlendPlane(s->data[0], s->linesize[0], t->data[0], t->linesize[0], w, h, LumaToStudio, rows.luma);
+  for (int plane = 1; plane < 3; ++plane) {
+    const uint8_t* chroma = s->data[plane];
+    int stride = s->linesize[plane];
+    if (chromaRowPairs) {
+      libyuv::InterpolatePlane(chroma, 2 * stride, chroma + stride, 2 * stride, t->data[plane], t->linesize[plane],
+                               chromaWidth, h / 2, 128);
+      if (h % 2) std::copy_n(chroma + (h - 1) * stride, chromaWidth, t->data[plane] + (h / 2) * t->linesize[plane]);
+      chroma = t->data[plane];
+      stride = t->linesize[plane];
+    }
+    BlendPlane(chroma, stride, t->data[plane], t->linesize[plane], chromaWidth, chromaHeight, ChromaToStudio,
+               rows.chroma);
+  }
+}
+
 }  // namespace
 
 // A change of format at one size. libyuv's names count bytes from the low end of a
@@ -53,6 +100,10 @@ class PictureConverter::SameSize {
       kind_ = Kind::PlanarToBgr;
     else if (from == Planar && to == AV_PIX_FMT_BGRA)
       kind_ = Kind::PlanarToBgra;
+    else if ((from == AV_PIX_FMT_YUVJ422P || from == AV_PIX_FMT_YUVJ420P) && to == Planar) {
+      kind_ = from == AV_PIX_FMT_YUVJ422P ? Kind::FullRange422ToPlanar : Kind::FullRange420ToPlanar;
+      rangeRows_.emplace(width);
+    }
     else
       swscale_ = Swscale({from, width, height}, {to, width, height});
   }
@@ -85,6 +136,10 @@ class PictureConverter::SameSize {
         libyuv::I420ToARGB(s->data[0], s->linesize[0], s->data[1], s->linesize[1], s->data[2], s->linesize[2],
                            t->data[0], t->linesize[0], w, h);
         return;
+      case Kind::FullRange422ToPlanar:
+      case Kind::FullRange420ToPlanar:
+        FullRangeToPlanar(s, t, kind_ == Kind::FullRange422ToPlanar, *rangeRows_);
+        return;
       case Kind::Swscale:
         RunSwscale(swscale_, s, t);
         return;
@@ -92,9 +147,12 @@ class PictureConverter::SameSize {
   }
 
  private:
-  enum class Kind { Copy, BgrToPlanar, BgraToPlanar, PlanarToBgr, PlanarToBgra, Swscale };
+  enum class Kind {
+    Copy, BgrToPlanar, BgraToPlanar, PlanarToBgr, PlanarToBgra, FullRange422ToPlanar, FullRange420ToPlanar, Swscale
+  };
   Kind kind_ = Kind::Swscale;
   SwsContext* swscale_ = nullptr;
+  std::optional<RangeRows> rangeRows_;  // for the full-range kinds
 };
 
 // What one pair of shapes needs: a direct change of format when the sizes agree; otherwise the

@@ -40,7 +40,7 @@ int SessionEngine::AddTask(const std::string& inputFileName, const TInputOptions
       index, &hook_, &hookMutex_,
       [this, index](const TTaskEnd& end, bool byItself) { OnTaskEnded(index, end, byItself); });
   std::string error;
-  if (!task->AddInput(InputName(inputFileName, options), options.Options, &error))
+  if (!task->AddInput(InputName(inputFileName, options), options, &error))
     return Fail(WithLibraryLog(error, log));
   tasks_.emplace(index, std::move(task));
   ++nextIndex_;
@@ -53,7 +53,7 @@ int SessionEngine::AddInput(int taskIndex, const std::string& inputFileName,
   SessionTask* task = FindTask(taskIndex);
   if (!task) return Fail("There is no task " + std::to_string(taskIndex));
   std::string error;
-  if (!task->AddInput(InputName(inputFileName, options), options.Options, &error))
+  if (!task->AddInput(InputName(inputFileName, options), options, &error))
     return Fail(WithLibraryLog(error, log));
   return 0;
 }
@@ -75,6 +75,11 @@ void SessionEngine::RemoveTask(int taskIndex) {
   it->second->RequestStop();
   tasks_.erase(it);  // joins the task's threads
   stopping_.erase(taskIndex);
+}
+
+bool SessionEngine::VideoInputMode(int taskIndex, TVideoInputMode* mode) const {
+  const auto it = tasks_.find(taskIndex);
+  return it != tasks_.end() && it->second->VideoInputMode(mode);
 }
 
 void SessionEngine::ClearTasks() {

@@ -25,6 +25,7 @@ class SessionEngine final : public IEncoderEngine {
   int SetOutput(int taskIndex, const std::string& outputFileName,
                 const TOutputOptions& options) override;
   void RemoveTask(int taskIndex) override;
+  bool VideoInputMode(int taskIndex, TVideoInputMode* mode) const override;
   void ClearTasks() override;
   void StartTask(int taskIndex) override;
   void RequestStopAll() override;

@@ -67,20 +67,28 @@ SessionTask::~SessionTask() {
   if (!started_) DiscardOutput();
 }
 
-bool SessionTask::AddInput(const std::string& fileName, const std::string& optionText,
+bool SessionTask::AddInput(const std::string& fileName, const TInputOptions& inputOptions,
                            std::string* error) {
   if (sink_) {
     *error = "Inputs must be added before the output is set";
     return false;
   }
   ParsedOptions options;
-  if (!ParseOptionText(optionText, &options, error)) return false;
+  if (!ParseOptionText(inputOptions.Options, &options, error) ||
+      !TakeCameraRequest(inputOptions.CameraSize, inputOptions.CameraFrameRate, &options, error))
+    return false;
   std::unique_ptr<InputSource> source = InputSource::Open(fileName, options, error);
   if (!source) return false;
   const int index = static_cast<int>(inputs_.size());
   if (videoInput_ < 0 && source->VideoStream() >= 0) videoInput_ = index;
   if (audioInput_ < 0 && source->AudioStream() >= 0) audioInput_ = index;
   inputs_.push_back(Input{std::move(source), {}, nullptr, nullptr});
+  return true;
+}
+
+bool SessionTask::VideoInputMode(TVideoInputMode* mode) const {
+  if (videoInput_ < 0) return false;
+  *mode = inputs_[videoInput_].source->VideoMode();
   return true;
 }
 

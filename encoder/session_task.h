@@ -31,7 +31,9 @@ class SessionTask {
   SessionTask(const SessionTask&) = delete;
   SessionTask& operator=(const SessionTask&) = delete;
 
-  bool AddInput(const std::string& fileName, const std::string& optionText, std::string* error);
+  bool AddInput(const std::string& fileName, const TInputOptions& options, std::string* error);
+  // What the picture's input delivers; false when the task has none.
+  bool VideoInputMode(TVideoInputMode* mode) const;
   bool SetOutput(const std::string& fileName, const TOutputOptions& options, std::string* error);
   bool Start(std::string* error);
   // Asks the task to stop from outside; it then does not count as ending by itself. The picture

@@ -1,15 +1,17 @@
 // A real-time recording from the test camera and microphone at 1920 x 1080, 30 frames a second,
 // with the photo frame, a 200 x 80 picture watermark and a text watermark, through the real
-// window (offscreen). Prints the camera's picture size; the camera pictures expected, those the
-// hook saw and those it never saw (dropped on the way, counted as dropped like frames missing
-// from the file); the audio-video offset at the end of the file beside the ffmpeg tool's own;
-// and the CPU used, beside the CPU of the ffmpeg tool doing the same job in the same run (a BGR
-// picture of the camera's size scaled to the output size, in the format ffmpeg picks for its
-// filters, the same pictures overlaid and text drawn, mpeg4 -qscale 6 and aac in mp4, in real
-// time) with the ratio of the two. The program is measured once its session runs steadily, and
-// the bench waits in an event loop as the program does. Then the same for a 640 x 480
-// recording, and the CPU of the preview alone (no recording) at both sizes. The machine's load
-// average is printed with each figure. Usage: record_bench [seconds] (default 60) for each run.
+// window (offscreen). Prints the camera's mode as the status bar tells it; the camera pictures
+// expected, those the hook saw and those it never saw (dropped on the way, counted as dropped
+// like frames missing from the file); the audio-video offset at the end of the file beside the
+// ffmpeg tool's own; and the CPU used, beside the CPU of the ffmpeg tool doing the same job in
+// the same run (a BGR picture of the camera's size scaled to the output size, in the format
+// ffmpeg picks for its filters, the same pictures overlaid and text drawn, mpeg4 -qscale 6 and
+// aac in mp4, in real time) with the ratio of the two. The program is measured once its session
+// runs steadily, and the bench waits in an event loop as the program does. Then the same for a
+// 640 x 480 recording, the CPU of the preview alone (no recording) at both sizes, and a 1920 x
+// 1080 recording from the modelled webcam, which gives that size as MJPEG at 30 pictures a second
+// (the ffmpeg tool reading the same MJPEG stream at that rate). The machine's load average is
+// printed with each figure. Usage: record_bench [seconds] (default 60) for each run.
 #include "app/button_edit.h"
 #include "app/capture_session.h"
 #include "app/main_window.h"
@@ -18,6 +20,8 @@
 #include "bench/window_bench_home.h"
 #include "encoder/ffencoder.h"
 #include "platform/platform_services.h"
+#include "platform/sim/fake_v4l2_cameras.h"
+#include "platform/sim/simulated_platform.h"
 #include "util/pictures.h"
 
 #include <QAction>
@@ -35,14 +39,17 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimer>
 
+#include <linux/videodev2.h>
 #include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -96,11 +103,24 @@ QMap<QString, StreamFigures> ProbeStreams(const QString& file) {
 
 constexpr int FrameDelay = 33;  // milliseconds, as e_frame holds it
 
-QSize CameraSize() {
-  std::unique_ptr<ICaptureDriver> driver = Platform().CaptureDrivers().Connect(0);
-  BITMAPINFOHEADER header;
-  if (!driver || !driver->GetVideoFormat(&header, sizeof header)) return {};
-  return QSize(header.biWidth, std::abs(header.biHeight));
+// What the ffmpeg tool reads in place of the camera: its input options, and the filter that
+// brings the camera's pictures to the format the program's pictures start in.
+struct ToolCamera {
+  QStringList input;
+  QString firstFilter;
+};
+
+// The test camera: BGR pictures of the output's size, in real time.
+ToolCamera TestCameraForFfmpeg(QSize size) {
+  return {{"-re", "-f", "lavfi", "-i",
+           QString("testsrc2=size=%1x%2:rate=1000/%3").arg(size.width()).arg(size.height()).arg(FrameDelay)},
+          "format=bgr24,"};
+}
+
+// The rate in the status bar's "摄像头: WxH FORMAT N帧/秒"; 0 when it names none.
+double CameraRate(const QString& status) {
+  const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("([0-9.]+)帧/秒")).match(status);
+  return match.hasMatch() ? match.captured(1).toDouble() : 0;
 }
 
 // The photo frame at the output size, its pure white made transparent, as ffmpeg's overlay
@@ -120,25 +140,25 @@ QString PhotoFrameForFfmpeg(TF_main& window, QSize size, const QString& folder) 
 }
 
 // The ffmpeg tool's CPU seconds for the job; its output file in `output`.
-double RunFfmpeg(QSize camera, QSize size, int seconds, const QString& photoFrame, const QString& mark,
+double RunFfmpeg(const ToolCamera& camera, QSize size, int seconds, const QString& photoFrame, const QString& mark,
                  const QFont& font, const QString& text, const QString& output) {
   const QString rate = QString("1000/%1").arg(FrameDelay);
   const QString filter =
-      QString("[0:v]format=bgr24,scale=%1:%2:flags=bicubic[camera];"
+      QString("[0:v]%6scale=%1:%2:flags=bicubic[camera];"
               "[camera][2:v]overlay=0:0[framed];[framed][3:v]overlay=W-w:H-h[marked];"
               "[marked]drawtext=font='%3':fontsize=%4:fontcolor=black:x=0:y=0:text='%5'[video]")
           .arg(size.width())
           .arg(size.height())
           .arg(QFontInfo(font).family())
           .arg(QFontInfo(font).pixelSize())
-          .arg(text);
-  const QStringList arguments = {
-      "-hide_banner", "-loglevel", "error", "-y",
-      "-re", "-f", "lavfi", "-i", QString("testsrc2=size=%1x%2:rate=%3").arg(camera.width()).arg(camera.height()).arg(rate),
-      "-re", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
-      "-i", photoFrame, "-i", mark,
-      "-filter_complex", filter, "-map", "[video]", "-map", "1:a", "-t", QString::number(seconds),
-      "-c:v", "mpeg4", "-qscale:v", "6", "-r", rate, "-c:a", "aac", "-b:a", "128k", "-ar", "44100", "-ac", "2", output};
+          .arg(text)
+          .arg(camera.firstFilter);
+  const QStringList arguments =
+      QStringList{"-hide_banner", "-loglevel", "error", "-y"} + camera.input +
+      QStringList{"-re", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
+                  "-i", photoFrame, "-i", mark,
+                  "-filter_complex", filter, "-map", "[video]", "-map", "1:a", "-t", QString::number(seconds),
+                  "-c:v", "mpeg4", "-qscale:v", "6", "-r", rate, "-c:a", "aac", "-b:a", "128k", "-ar", "44100", "-ac", "2", output};
   const double before = CpuSeconds(RUSAGE_CHILDREN);
   QProcess ffmpeg;
   ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -161,18 +181,19 @@ bool ConnectAt(TF_main& window, QSize size) {
 }
 
 struct Job {
-  QSize camera;
   int seconds = 0;
   QString folder;
   QString mark;
 };
 
 // A recording by the program, then the same job by the ffmpeg tool.
-void CompareRecording(TF_main& window, const Job& job, QSize size) {
+void CompareRecording(TF_main& window, const Job& job, QSize size, const ToolCamera& toolCamera) {
   if (!ConnectAt(window, size)) {
     std::printf("%dx%d: the preview did not start\n", size.width(), size.height());
     return;
   }
+  const QString cameraMode = window.StatusText();
+  const double cameraRate = CameraRate(cameraMode);
   window.B_avi_start->click();
   // Measured once the session runs steadily: the camera's first picture comes a moment after
   // the session's clock starts, and the frames before it are filled with that picture.
@@ -192,21 +213,21 @@ void CompareRecording(TF_main& window, const Job& job, QSize size) {
 
   const QString toolFile = job.folder + "/ffmpeg.mp4";
   const double ffmpegCpu =
-      RunFfmpeg(job.camera, size, job.seconds, PhotoFrameForFfmpeg(window, size, job.folder), job.mark,
+      RunFfmpeg(toolCamera, size, job.seconds, PhotoFrameForFfmpeg(window, size, job.folder), job.mark,
                 window.RzButtonEdit2->TextFont(), window.RzButtonEdit2->text(), toolFile);
 
   const double rate = 1000.0 / FrameDelay;
   const QMap<QString, StreamFigures> streams = ProbeStreams(file), toolStreams = ProbeStreams(toolFile);
   const StreamFigures video = streams.value("video"), audio = streams.value("audio");
-  // The test camera delivers one picture per output frame in real time. One that never reached
-  // the hook (dropped on the way, or skipped by a capture thread that came late) leaves its
-  // frame to a repeat of the picture before: it is dropped as much as a frame the hook counted
-  // that is missing from the file.
-  const long long expected = llround(elapsed * rate);
-  const long long neverHooked = std::max(0, hookFrames - hookPictures);
+  // The camera delivers its pictures in real time at its own rate. One that never reached the
+  // hook (dropped on the way, or skipped by a capture thread that came late) leaves its frame to
+  // a repeat of the picture before: it is dropped as much as a frame the hook counted that is
+  // missing from the file. Repeats that fill a file faster than the camera are not drops.
+  const long long expected = llround(elapsed * cameraRate);
+  const long long neverHooked = std::max(0LL, expected - hookPictures);
   const long long missing = std::max(0LL, framesSoFar - video.frames);
-  std::printf("recording: %.1f s at %dx%d, %.2f frames/s, photo frame + 200x80 picture + text watermark, load %s\n",
-              elapsed, size.width(), size.height(), rate, qPrintable(LoadAverage()));
+  std::printf("recording: %.1f s at %dx%d, %.2f frames/s, photo frame + 200x80 picture + text watermark, %s, load %s\n",
+              elapsed, size.width(), size.height(), rate, qPrintable(cameraMode), qPrintable(LoadAverage()));
   std::printf("pictures in %.1f s: expected %lld, hooked %d (never hooked %lld), hook frames %d; "
               "frames in the %dx%d file %lld (missing %lld); dropped %lld\n",
               elapsed, expected, hookPictures, neverHooked, hookFrames, video.size.width(), video.size.height(),
@@ -241,6 +262,49 @@ void MeasurePreview(TF_main& window, const Job& job, QSize size) {
   std::fflush(stdout);
 }
 
+// JPEG pictures of a moving pattern as a 1920x1080 MJPEG stream in `file`, and one by one.
+std::vector<std::vector<uint8_t>> MakeMjpegStream(const QString& file) {
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                          "testsrc2=size=1920x1080:rate=30", "-frames:v", "90", "-c:v", "mjpeg", "-q:v", "4",
+                          "-pix_fmt", "yuvj422p", "-f", "mjpeg", file});
+  ffmpeg.waitForFinished(-1);
+  QFile stream(file);
+  if (!stream.open(QIODevice::ReadOnly)) return {};
+  const QByteArray data = stream.readAll();
+  std::vector<std::vector<uint8_t>> pictures;
+  const QByteArray start("\xFF\xD8\xFF", 3);  // each picture begins with a start-of-image marker
+  for (qsizetype at = data.indexOf(start); at >= 0;) {
+    const qsizetype next = data.indexOf(start, at + 3);
+    const QByteArray picture = data.mid(at, next < 0 ? -1 : next - at);
+    pictures.emplace_back(picture.begin(), picture.end());
+    at = next;
+  }
+  return pictures;
+}
+
+// The modelled webcam in place of the test camera, asked for 1920x1080 at 30 pictures a second,
+// which it gives as MJPEG; the ffmpeg tool reads the same MJPEG stream at 30 pictures a second.
+void CompareWebcamRecording(TF_main& window, const Job& job) {
+  if (window.btn_close->isEnabled()) window.btn_close->click();
+  const QString stream = job.folder + "/webcam.mjpeg";
+  FakeCamera webcam = FakeCamera::UvcWebcam();
+  webcam.compressedFrames[{V4L2_PIX_FMT_MJPEG, 1920, 1080}] = MakeMjpegStream(stream);
+  FakeV4l2System cameras;
+  cameras.Plug(0, webcam);
+  qputenv("VEXLO_TEST_DEVICES", "microphone");
+  SimulatedPlatform machine;
+  machine.UseV4l2(&cameras);
+  machine.UseMachineDevices();
+  {
+    const ScopedPlatformServices installed(machine);
+    CompareRecording(window, job, QSize(1920, 1080),
+                     {{"-re", "-stream_loop", "-1", "-framerate", "30", "-f", "mjpeg", "-i", stream}, ""});
+    if (window.btn_close->isEnabled()) window.btn_close->click();
+  }
+  qputenv("VEXLO_TEST_DEVICES", "1");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -253,16 +317,12 @@ int main(int argc, char** argv) {
   QImage mark(200, 80, QImage::Format_BGR888);
   mark.fill(QColor(200, 30, 30));
   mark.save(markFile);
-  const QSize camera = CameraSize();
-  std::printf("camera: %dx%d through vfw at %.2f pictures/s\n", camera.width(), camera.height(), 1000.0 / FrameDelay);
 
   TF_main window;
   window.se1->setValue(1920);
   window.se2->setValue(1080);
   window.e_frame->setValue(FrameDelay);
-  // The camera at the output's rate, as the ffmpeg tool's source runs: one picture for every
-  // frame, so a repeated frame is a picture lost on the way (the directshow choice leaves the
-  // camera at its own 29.97 pictures a second).
+  // The camera through its driver, which reads back the rate the camera really runs at.
   window.RadioButton2->setChecked(true);
   window.chk1->setChecked(true);
   window.RzButtonEdit1->setText(markFile);
@@ -278,11 +338,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const Job job{camera, seconds, home.Path(), markFile};
-  CompareRecording(window, job, QSize(1920, 1080));
-  CompareRecording(window, job, QSize(640, 480));
+  const Job job{seconds, home.Path(), markFile};
+  CompareRecording(window, job, QSize(1920, 1080), TestCameraForFfmpeg(QSize(1920, 1080)));
+  CompareRecording(window, job, QSize(640, 480), TestCameraForFfmpeg(QSize(640, 480)));
   MeasurePreview(window, job, QSize(1920, 1080));
   MeasurePreview(window, job, QSize(640, 480));
+  CompareWebcamRecording(window, job);
   window.close();
   return 0;
 }

@@ -5,7 +5,6 @@
 #include <linux/videodev2.h>
 
 #include <algorithm>
-#include <cmath>
 #include <tuple>
 
 namespace {
@@ -74,12 +73,9 @@ V4l2Interval PickInterval(const std::vector<V4l2Interval>& intervals, double wan
   return best;
 }
 
-// How far a size is from the wanted one: relative area difference, and a whole step more for a
-// size that has to be enlarged.
-double SizeCost(const V4l2SizeOffer& size, uint32_t width, uint32_t height) {
-  const double wanted = static_cast<double>(width) * height;
-  const double offered = static_cast<double>(size.width) * size.height;
-  return std::abs(offered - wanted) / wanted + (size.width < width || size.height < height ? 1.0 : 0.0);
+// Whether a picture of this size can be scaled down to the wanted one, not up.
+bool Covers(const V4l2SizeOffer& size, uint32_t width, uint32_t height) {
+  return size.width >= width && size.height >= height;
 }
 
 }  // namespace
@@ -101,8 +97,10 @@ std::optional<V4l2Mode> ChooseV4l2Mode(const std::vector<V4l2FormatOffer>& offer
                                        uint32_t height, V4l2Interval interval) {
   const double wantedRate = interval.FramesPerSecond();
   std::optional<V4l2Mode> best;
-  // Lower is better: missing the rate, distance in size, kind of format, its rank within the kind.
-  std::tuple<bool, double, int, int> bestScore;
+  // Lower is better: a size that covers the wanted one (else the largest, so that a picture is
+  // never enlarged while the camera has a larger one), among those covering one that reaches the
+  // rate, the smallest, one that reaches the rate at that size, the kind of format, its rank.
+  std::tuple<bool, bool, double, bool, int, int> bestScore;
   for (const V4l2FormatOffer& format : offers) {
     const V4l2FormatKind kind = V4l2FormatKindOf(format.pixelFormat);
     if (kind == V4l2FormatKind::Unusable) continue;
@@ -110,8 +108,10 @@ std::optional<V4l2Mode> ChooseV4l2Mode(const std::vector<V4l2FormatOffer>& offer
       const V4l2Interval picked = PickInterval(size.intervals, wantedRate);
       // A camera that names no interval is taken at its word.
       const bool reaches = size.intervals.empty() || Reaches(picked, wantedRate);
-      const auto score = std::make_tuple(!reaches, SizeCost(size, width, height), static_cast<int>(kind),
-                                         V4l2RawFormatRank(format.pixelFormat));
+      const bool covers = Covers(size, width, height);
+      const double area = static_cast<double>(size.width) * size.height;
+      const auto score = std::make_tuple(!covers, covers && !reaches, covers ? area : -area, !reaches,
+                                         static_cast<int>(kind), V4l2RawFormatRank(format.pixelFormat));
       if (!best || score < bestScore) {
         best = V4l2Mode{format.pixelFormat, size.width, size.height, picked};
         bestScore = score;

@@ -1,7 +1,8 @@
 #pragma once
 // What a V4L2 camera offers (formats, frame sizes, frame intervals) and which of it to ask for a
 // wanted size and rate: a raw format that reaches the rate at that size, else MJPEG, else H264,
-// else the closest size and rate the camera has (the picture is then scaled downstream).
+// else the smallest larger size (or the largest there is) at the best rate it has; the picture is then
+// scaled downstream, and never enlarged while the camera has a larger one.
 
 #include "platform/v4l2_system.h"
 

@@ -2,6 +2,7 @@
 
 #include "platform/sim/test_pattern_picture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -40,6 +41,14 @@ bool TestPatternDriver::AcceptFormat(BITMAPINFOHEADER& header) {
   if (header.biWidth > MaxSide || header.biHeight > MaxSide) return false;
   header.biSizeImage = ImageSize(header);
   return true;
+}
+
+bool TestPatternDriver::SetSequenceSetup(const CAPTUREPARMS& parms) {
+  if (thread_.joinable()) return false;
+  CAPTUREPARMS reachable = parms;
+  const auto fastest = static_cast<uint32_t>(1'000'000 / ListedFramesPerSecond);
+  reachable.dwRequestMicroSecPerFrame = std::max(parms.dwRequestMicroSecPerFrame, fastest);
+  return CaptureDriverBase::SetSequenceSetup(reachable);
 }
 
 bool TestPatternDriver::StartSequenceNoFile() {

@@ -91,12 +91,21 @@ std::optional<RecordingContents> ProbeRecording(const std::filesystem::path& fil
   ToneCrossings crossings;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
+  auto neighbourContrast = [](const AVFrame* picture) {
+    double sum = 0;
+    for (int y = 0; y < picture->height; ++y) {
+      const uint8_t* row = picture->data[0] + y * picture->linesize[0];
+      for (int x = 1; x < picture->width; ++x) sum += std::abs(row[x] - row[x - 1]);
+    }
+    return sum / (static_cast<double>(picture->width - 1) * picture->height);
+  };
   auto drain = [&](AVCodecContext* decoder) {
     while (avcodec_receive_frame(decoder, frame) == 0) {
       if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
         ++contents.videoFrames;
         contents.width = frame->width;
         contents.height = frame->height;
+        contents.neighbourContrast = neighbourContrast(frame);
         const size_t planeSize = static_cast<size_t>(frame->width) * frame->height;
         if (previousPlane.size() == planeSize && PlaneDifference(frame, previousPlane) > 1.0) {
           ++contents.changedFrames;

@@ -10,6 +10,9 @@ struct RecordingContents {
   int width = 0;
   int height = 0;
   int changedFrames = 0;       // frames whose picture differs visibly from the one before
+  // Mean absolute difference between horizontally neighbouring luma samples of the last picture:
+  // high for a one-pixel pattern kept at its size, low once it has been scaled up or blurred.
+  double neighbourContrast = 0;
   double audioSeconds = 0;     // decoded sound
   double audioRms = 0;         // of the first channel, full scale 1.0
   double audioFrequency = 0;   // from the zero crossings of the first channel where it sounds, in Hz

@@ -4,9 +4,11 @@
 #include "devices/camera_by_name.h"
 #include "devices/vfwcapture.h"
 #include "encoder/ffencoder.h"
+#include "platform/camera_modes.h"
 #include "platform/linux/v4l2_modes.h"
 #include "platform/sim/fake_v4l2_cameras.h"
 #include "tests/devices/device_test_support.h"
+#include "tests/devices/modelled_v4l2_input.h"
 #include "tests/devices/recording_probe.h"
 #include "tests/simulated_platform.h"
 
@@ -32,8 +34,13 @@ namespace {
 using namespace std::chrono_literals;
 using Options = std::vector<std::pair<std::string, std::string>>;
 
-// A few JPEG pictures of a moving ramp, as a camera's MJPEG stream would carry them.
-std::vector<std::vector<uint8_t>> MjpegFrames(int width, int height, int count) {
+using LumaAt = uint8_t (*)(int x, int frame);
+uint8_t MovingRamp(int x, int frame) { return static_cast<uint8_t>((x / 4 + frame * 20) % 256); }
+// Columns one pixel wide, dark and light in turn: detail that does not survive being enlarged.
+uint8_t OnePixelColumns(int x, int) { return x % 2 ? 215 : 40; }
+
+// A few JPEG pictures, as a camera's MJPEG stream would carry them.
+std::vector<std::vector<uint8_t>> MjpegFrames(int width, int height, int count, LumaAt luma = MovingRamp) {
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
   AVCodecContext* encoder = avcodec_alloc_context3(codec);
   encoder->width = width;
@@ -41,6 +48,8 @@ std::vector<std::vector<uint8_t>> MjpegFrames(int width, int height, int count) 
   encoder->pix_fmt = AV_PIX_FMT_YUVJ422P;
   encoder->time_base = {1, 30};
   encoder->color_range = AVCOL_RANGE_JPEG;
+  encoder->flags |= AV_CODEC_FLAG_QSCALE;  // as sharp as a camera's own pictures
+  encoder->global_quality = FF_QP2LAMBDA * 2;
   std::vector<std::vector<uint8_t>> frames;
   if (avcodec_open2(encoder, codec, nullptr) < 0) return frames;
   AVFrame* picture = av_frame_alloc();
@@ -52,7 +61,7 @@ std::vector<std::vector<uint8_t>> MjpegFrames(int width, int height, int count) 
   for (int n = 0; n < count; ++n) {
     av_frame_make_writable(picture);
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) picture->data[0][y * picture->linesize[0] + x] = static_cast<uint8_t>((x / 4 + n * 20) % 256);
+      for (int x = 0; x < width; ++x) picture->data[0][y * picture->linesize[0] + x] = luma(x, n);
       std::memset(picture->data[1] + y * picture->linesize[1], 128, static_cast<size_t>(width / 2));
       std::memset(picture->data[2] + y * picture->linesize[2], 128, static_cast<size_t>(width / 2));
     }
@@ -74,6 +83,13 @@ FakeCamera WebcamWithPictures() {
   for (const auto& [width, height] : {std::pair{640, 480}, {1280, 720}, {1920, 1080}}) {
     camera.compressedFrames[{V4L2_PIX_FMT_MJPEG, width, height}] = MjpegFrames(width, height, 6);
   }
+  return camera;
+}
+
+// The modelled webcam without its MJPEG: VGA at 30, HD only at 10.
+FakeCamera YuyvOnlyWebcam() {
+  FakeCamera camera = FakeCamera::UvcWebcam();
+  camera.formats.pop_back();
   return camera;
 }
 
@@ -113,6 +129,10 @@ TEST_F(V4l2CameraTest, NegotiationPrefersRawThatReachesTheRateThenMjpegThenTheCl
       {"full HD only as MJPEG", FakeCamera::UvcWebcam(), 1920, 1080, 30, V4L2_PIX_FMT_MJPEG, 1920, 1080, 30},
       {"a size it lacks: the nearest larger at the rate", FakeCamera::UvcWebcam(), 800, 600, 25, V4L2_PIX_FMT_MJPEG, 1280, 720, 30},
       {"a rate nothing reaches: the nearest size, fastest", FakeCamera::UvcWebcam(), 2560, 1440, 60, V4L2_PIX_FMT_MJPEG, 1920, 1080, 30},
+      {"a size it lacks: the next larger, scaled down", FakeCamera::UvcWebcam(), 1024, 576, 30, V4L2_PIX_FMT_MJPEG, 1280, 720, 30},
+      {"a smaller raw mode at the rate is not enlarged", YuyvOnlyWebcam(), 1280, 720, 30, V4L2_PIX_FMT_YUYV, 1280, 720, 10},
+      {"a larger mode at the rate rather than a slow one", [] { FakeCamera c = YuyvOnlyWebcam(); c.formats[0].sizes.push_back({1920, 1080, {30}}); return c; }(),
+       1280, 720, 30, V4L2_PIX_FMT_YUYV, 1920, 1080, 30},
       {"NV12 only", FakeCamera::Nv12Only(), 1280, 720, 30, V4L2_PIX_FMT_NV12, 1280, 720, 30},
       {"NV12 only, scaled up", FakeCamera::Nv12Only(), 1920, 1080, 30, V4L2_PIX_FMT_NV12, 1280, 720, 30},
       {"MJPEG before H264", FakeCamera::H264AndMjpeg(), 1920, 1080, 30, V4L2_PIX_FMT_MJPEG, 1920, 1080, 30},
@@ -132,6 +152,31 @@ TEST_F(V4l2CameraTest, NegotiationPrefersRawThatReachesTheRateThenMjpegThenTheCl
   const auto mode = ChooseV4l2Mode(OffersOf(h264), 1280, 720, {1, 30});
   ASSERT_TRUE(mode.has_value());
   EXPECT_EQ(mode->pixelFormat, static_cast<uint32_t>(V4L2_PIX_FMT_H264));
+}
+
+// What the window offers to choose from: one mode per size, at the fastest rate, the format the
+// camera would be opened in for it, largest first.
+TEST_F(V4l2CameraTest, ListedModesHaveOneEntryPerSizeAtItsFastestRate) {
+  const struct {
+    const char* name;
+    FakeCamera camera;
+    std::vector<CameraModeOffer> listed;
+  } cases[] = {
+      {"the modelled webcam", FakeCamera::UvcWebcam(),
+       {{1920, 1080, "MJPEG", 30}, {1280, 720, "MJPEG", 30}, {640, 480, "YUYV", 30}}},
+      {"MJPEG before H264", FakeCamera::H264AndMjpeg(),
+       {{1920, 1080, "MJPEG", 30}, {1280, 720, "MJPEG", 30}, {640, 480, "MJPEG", 30}}},
+      {"raw only", YuyvOnlyWebcam(), {{1280, 720, "YUYV", 10}, {640, 480, "YUYV", 30}}},
+      {"NV12", FakeCamera::Nv12Only(), {{1280, 720, "NV12", 30}, {640, 480, "NV12", 30}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cameras.Plug(0, c.camera);
+    const DeviceCatalog catalog = Platform().Devices();
+    ASSERT_EQ(catalog.Video.size(), 1u);
+    EXPECT_EQ(ListCameraModes(Platform(), catalog.Video[0]), c.listed);
+    cameras.Unplug(0);
+  }
 }
 
 TEST_F(V4l2CameraTest, CaptureInputDescribesWhatTheCameraReallyDelivers) {
@@ -336,5 +381,88 @@ TEST_P(V4l2CameraRecordingTest, RecordingHasTheAskedSizeAndRate) {
 INSTANTIATE_TEST_SUITE_P(CameraSizes, V4l2CameraRecordingTest,
                          ::testing::Values(std::pair{640, 480}, std::pair{1920, 1080}),
                          [](const auto& info) { return std::to_string(info.param.first) + "x" + std::to_string(info.param.second); });
+
+// Both camera paths as the session opens them (its option texts, which carry no size for the
+// camera, and the frame size and rate it asks the camera for beside them) into a recording made at
+// that size: the camera is opened in the mode that gives that size and rate, and the picture in
+// the file is the camera's own, not an enlargement of a smaller one.
+TEST_F(V4l2CameraTest, RecordingsOnBothPathsAskTheCameraForTheSessionsFrameSize) {
+  RegisterModelledV4l2Input();
+  FakeCamera camera = FakeCamera::UvcWebcam();
+  for (const auto& [width, height] : {std::pair{640, 480}, {1280, 720}, {1920, 1080}}) {
+    camera.compressedFrames[{V4L2_PIX_FMT_MJPEG, width, height}] = MjpegFrames(width, height, 2, OnePixelColumns);
+  }
+  cameras.Plug(0, camera);
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  TFFEncoder encoder;
+  ASSERT_TRUE(encoder.LoadLibraries("")) << encoder.LastErrorText();
+  ASSERT_TRUE(RegisterVFWCaptureDevice());
+
+  const struct {
+    const char* name;
+    int width, height, delay;
+    uint32_t pixelFormat, cameraWidth, cameraHeight, cameraRate;
+  } cases[] = {
+      {"HD at 30: MJPEG", 1280, 720, 33, V4L2_PIX_FMT_MJPEG, 1280, 720, 30},
+      {"full HD at 30: MJPEG", 1920, 1080, 33, V4L2_PIX_FMT_MJPEG, 1920, 1080, 30},
+      {"VGA at 30: raw", 640, 480, 33, V4L2_PIX_FMT_YUYV, 640, 480, 30},
+      {"HD at 10: raw", 1280, 720, 100, V4L2_PIX_FMT_YUYV, 1280, 720, 10},
+      {"a size the camera lacks: the next larger, scaled down", 1024, 576, 33, V4L2_PIX_FMT_MJPEG, 1280, 720, 30},
+  };
+  for (const bool byName : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(byName ? "by name, " : "capture driver, ") + c.name);
+      const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+      const std::string rate = "1000/" + std::to_string(c.delay);
+      TInputOptions video;
+      InitInputOptions(&video);
+      video.Options = byName ? "-f dshow -fpsprobesize 0 -probesize 32 " : "-f vfwcapture  -r " + rate;
+      video.CameraSize = size;
+      video.CameraFrameRate = rate;
+      const int task = encoder.AddTask(byName ? "video=HD Webcam C270" : "0", video);
+      ASSERT_GE(task, 0) << encoder.LastErrorText();
+
+      const FakeV4l2System::Streamed streamed = cameras.LastStreamed("/dev/video0");
+      EXPECT_EQ(streamed.pixelFormat, c.pixelFormat);
+      EXPECT_EQ(streamed.width, c.cameraWidth);
+      EXPECT_EQ(streamed.height, c.cameraHeight);
+      EXPECT_EQ(streamed.framesPerSecond, c.cameraRate);
+      if (byName) {
+        const ModelledV4l2Opening opening = LastModelledV4l2Opening();
+        EXPECT_EQ(opening.inputFormat, c.pixelFormat == V4L2_PIX_FMT_MJPEG ? "mjpeg" : "yuyv422");
+        EXPECT_EQ(opening.videoSize, std::to_string(c.cameraWidth) + "x" + std::to_string(c.cameraHeight));
+        EXPECT_EQ(opening.framerate, std::to_string(c.cameraRate) + "/1");
+      }
+      TVideoInputMode mode;
+      ASSERT_TRUE(encoder.VideoInputMode(task, &mode));
+      EXPECT_EQ(mode.Width, static_cast<int>(c.cameraWidth));
+      EXPECT_EQ(mode.Height, static_cast<int>(c.cameraHeight));
+      EXPECT_EQ(mode.Format, c.pixelFormat == V4L2_PIX_FMT_MJPEG ? "MJPEG" : "YUYV");
+      EXPECT_NEAR(mode.FramesPerSecond, c.cameraRate, 0.01);
+
+      const std::string file = folder.filePath(QString::fromStdString(size + (byName ? "-name" : "-vfw") + ".mp4")).toStdString();
+      TOutputOptions output;
+      InitOutputOptions(&output);
+      output.Options = " -s " + size + " -qscale 6  -c:v mpeg4  -b:v 320k -r " + rate;
+      ASSERT_GE(encoder.SetOutput(task, file, output), 0) << encoder.LastErrorText();
+      encoder.StartTask(task);
+      std::this_thread::sleep_for(1500ms);
+      encoder.StopTasks(true);
+      encoder.ClearTasks();
+
+      const auto contents = ProbeRecording(file);
+      ASSERT_TRUE(contents.has_value());
+      EXPECT_FALSE(contents->decodeErrors);
+      EXPECT_EQ(contents->width, c.width);
+      EXPECT_EQ(contents->height, c.height);
+      EXPECT_GT(contents->videoFrames, 5);
+      if (c.pixelFormat == V4L2_PIX_FMT_MJPEG && c.cameraWidth == static_cast<uint32_t>(c.width)) {
+        // Columns of 40 and 215 keep a contrast near 175; enlarged from VGA they would blur to a fraction of it.
+        EXPECT_GT(contents->neighbourContrast, 100) << "the camera's one-pixel columns are gone";
+      }
+    }
+  }
+}
 
 }  // namespace

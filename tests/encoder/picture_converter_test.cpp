@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -102,6 +103,48 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"bgrToOtherFormat", AV_PIX_FMT_BGR24, 640, 480, AV_PIX_FMT_RGB565LE, 800, 600},
                     Case{"sameFormatAndSize", AV_PIX_FMT_BGR24, 640, 480, AV_PIX_FMT_BGR24, 640, 480}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// An MJPEG camera's pictures are full-range 4:2:2 (and 4:2:0): they come out in the studio range
+// swscale makes of them, over the whole range of values, at the same size and scaled.
+TEST(PictureConverter, BringsFullRangeCameraPicturesIntoTheStudioRange) {
+  for (const AVPixelFormat format : {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUVJ420P}) {
+    for (const auto& [width, height] : {std::pair{1920, 1080}, {1024, 576}}) {
+      SCOPED_TRACE(std::string(av_get_pix_fmt_name(format)) + " to " + std::to_string(width));
+      Frame source = Picture(format, 1920, 1080);
+      const int chromaRows = format == AV_PIX_FMT_YUVJ422P ? source->height : source->height / 2;
+      // Every value, in smooth ramps along the rows (so that the ways of halving the chroma rows
+      // and of scaling agree).
+      for (int y = 0; y < source->height; ++y) {
+        for (int x = 0; x < source->width; ++x) source->data[0][y * source->linesize[0] + x] = uint8_t(x * 255 / 1919);
+      }
+      for (int y = 0; y < chromaRows; ++y) {
+        for (int x = 0; x < source->width / 2; ++x) {
+          source->data[1][y * source->linesize[1] + x] = uint8_t(x * 255 / 959);
+          source->data[2][y * source->linesize[2] + x] = uint8_t(255 - x * 255 / 959);
+        }
+      }
+      Frame ours = Picture(AV_PIX_FMT_YUV420P, width, height);
+      Frame reference = Picture(AV_PIX_FMT_YUV420P, width, height);
+      PictureConverter converter;
+      ASSERT_TRUE(converter.Convert(source.get(), ours.get()));
+      SwsContext* swscale = sws_getContext(source->width, source->height, format, width, height, AV_PIX_FMT_YUV420P,
+                                           SWS_BICUBIC, nullptr, nullptr, nullptr);
+      sws_scale(swscale, source->data, source->linesize, 0, source->height, reference->data, reference->linesize);
+      sws_freeContext(swscale);
+      for (int plane = 0; plane < 3; ++plane) {
+        const int planeWidth = plane ? width / 2 : width, planeHeight = plane ? height / 2 : height;
+        int worst = 0;
+        for (int y = 0; y < planeHeight; ++y) {
+          for (int x = 0; x < planeWidth; ++x) {
+            worst = std::max(worst, std::abs(ours->data[plane][y * ours->linesize[plane] + x] -
+                                             reference->data[plane][y * reference->linesize[plane] + x]));
+          }
+        }
+        EXPECT_LE(worst, 2) << "plane " << plane;
+      }
+    }
+  }
+}
 
 TEST(PictureConverter, FollowsTheSourceWhenItsSizeChanges) {
   Frame target = Picture(AV_PIX_FMT_BGR24, 800, 600);

@@ -33,8 +33,12 @@ TEST_F(SessionEndToEnd, PreviewStartsByItselfWithThePhotoFrameAndCounts) {
   ASSERT_TRUE(WaitFor([&] { return window_->Session().HookState().FrameCount > firstCount + 10; }, 10'000));
   const QString shown = window_->Label4->text();
   EXPECT_TRUE(shown.contains(QStringLiteral(" 图片个数:"))) << shown.toStdString();
-  EXPECT_FALSE(window_->IdleStatusText().isEmpty());
-  EXPECT_EQ(window_->StatusText(), window_->IdleStatusText());
+  // The status bar tells the camera's mode: the test camera draws at the frame size and rate asked.
+  EXPECT_EQ(window_->StatusText(), QStringLiteral("摄像头: 640x480 BGR24 25帧/秒"));
+  // "摄像头分辨率" lists the modes the test camera lists, largest first.
+  ASSERT_EQ(window_->cb_camera_mode->count(), 4);
+  EXPECT_EQ(window_->cb_camera_mode->itemText(0), QStringLiteral("1920x1080 BGR24 30帧/秒"));
+  EXPECT_EQ(window_->cb_camera_mode->itemText(3), QStringLiteral("640x480 BGR24 30帧/秒"));
 
   const QImage preview = window_->PreviewPicture();
   ASSERT_EQ(preview.size(), QSize(640, 480));
