@@ -49,12 +49,17 @@ struct RangeBlend {
 constexpr RangeBlend LumaToStudio{114, 36};
 constexpr RangeBlend ChromaToStudio{128, 31};
 
-// The constant rows of both blends, as wide as a picture's rows.
+}  // namespace
+
+// The constant rows of both blends, as wide as a picture's rows. Not in the anonymous namespace:
+// PictureConverter::SameSize, which has linkage, holds them.
 struct RangeRows {
   std::vector<uint8_t> luma, chroma;
   explicit RangeRows(int width)
       : luma(static_cast<size_t>(width), LumaToStudio.constant), chroma(static_cast<size_t>(width), ChromaToStudio.constant) {}
 };
+
+namespace {
 
 void BlendPlane(const uint8_t* source, int sourceStride, uint8_t* target, int targetStride, int width, int height,
                 RangeBlend blend, const std::vector<uint8_t>& constantRow) {
