@@ -84,6 +84,7 @@ class CaptureSession : public QObject {
   int StartEncoderTask(const SessionSettings& session, bool recording);
   // Empty, or the text that tells why the picture watermark is left out.
   QString LoadSessionPictures(const SessionSettings& settings);
+  void CheckH264Encoder();
   void PublishHookSnapshot();
   void ShowHookStatus(const QString& connectionText, const QString& statusText);
   void ShowMessage(const QString& text, const QString& title = QStringLiteral("提示"), bool topmost = false);
@@ -119,4 +120,5 @@ class CaptureSession : public QObject {
   std::atomic<int> sessionNumber_{0};
   // The watermark file that did not decode, reported once until another is chosen.
   QString reportedWatermark_;
+  bool h264Missing_ = false;  // the loaded libraries offer no libx264
 };

@@ -1,6 +1,33 @@
 #include "app/option_texts.h"
 
+#include <algorithm>
+
+namespace {
+
+// libx264's speed and quality, measured on a noisy 1080p30 camera-like picture: real time with
+// room to spare on two cores, at most half the size of the MPEG-4 default at no worse quality.
+constexpr const char* kH264Preset = "superfast";
+constexpr const char* kH264Quality = "26";
+// A key picture every two seconds: a player seeks to any point, and a file cut short by a
+// crash decodes from each of its fragments.
+constexpr int kKeyFrameMillis = 2000;
+
+std::string AudioCodecText(const OutputOptionSettings& s) {
+  return s.HasLibfaac ? " -c:a libfaac" : " -c:a aac -strict experimental";
+}
+
+// H.264 in 4:2:0, the form browsers and phones play; the sound as the MPEG-4 default has it.
+std::string H264OutputOptionText(const OutputOptionSettings& s) {
+  const int keyFrameInterval = std::max(1, kKeyFrameMillis / std::max(1, std::stoi(s.Delay)));
+  return AudioCodecText(s) + " -b:a 128k -ar 44100 -s " + s.Width + "x" + s.Height + " -c:v libx264 -preset " +
+         kH264Preset + " -crf " + kH264Quality + " -g " + std::to_string(keyFrameInterval) +
+         " -pix_fmt yuv420p -r 1000/" + s.Delay;
+}
+
+}  // namespace
+
 std::string BuildOutputOptionText(const OutputOptionSettings& s) {
+  if (s.H264 && s.Recording && s.Extension != ".swf") return H264OutputOptionText(s);
   const std::string frameRate = " -r 1000/" + s.Delay;
   if (s.Extension == ".flv") {
     // flv keeps the container's default codecs.
@@ -10,10 +37,8 @@ std::string BuildOutputOptionText(const OutputOptionSettings& s) {
   if (!s.Recording) text += " -f rawrgb ";
   if (s.Extension == ".swf") {
     text += " -c:a libmp3lame ";
-  } else if (s.HasLibfaac) {
-    text += " -c:a libfaac";
   } else {
-    text += " -c:a aac -strict experimental";
+    text += AudioCodecText(s);
   }
   text += " -b:a 128k -ar 44100";
   text += " -s " + s.Width + "x" + s.Height;

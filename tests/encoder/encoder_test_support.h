@@ -10,11 +10,18 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The generated inputs every recording test uses; lavfi runs faster than real time, so the
 // picture's -t bounds the recording.
 inline const std::string kTestPicture = "testsrc2=size=640x480:rate=25";
 inline const std::string kTestSound = "sine=frequency=440:sample_rate=44100";
+
+// The output text the capture session writes for 640 x 480 at 40 ms a frame when "H.264" is
+// chosen, in mp4, avi and flv alike.
+inline const std::string kH264RecordingOptions =
+    " -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -c:v libx264 -preset superfast -crf 26 -g 50 "
+    "-pix_fmt yuv420p -r 1000/40";
 
 struct StreamFacts {
   std::string codec;
@@ -37,6 +44,9 @@ struct RecordingFacts {
 
 // Decodes every frame of the file; nullopt when it cannot be opened.
 std::optional<RecordingFacts> ReadRecording(const std::filesystem::path& file);
+
+// The names of the top-level boxes of an mp4 file, in file order.
+std::vector<std::string> Mp4TopLevelBoxes(const std::filesystem::path& file);
 
 // The picture of the decoded frame number `index` as a 24-bit bitmap (null when missing).
 QImage DecodedPicture(const std::filesystem::path& file, int index);
