@@ -19,9 +19,12 @@ std::string AudioCodecText(const OutputOptionSettings& s) {
 // H.264 in 4:2:0, the form browsers and phones play; the sound as the MPEG-4 default has it.
 std::string H264OutputOptionText(const OutputOptionSettings& s) {
   const int keyFrameInterval = std::max(1, kKeyFrameMillis / std::max(1, std::stoi(s.Delay)));
-  return AudioCodecText(s) + " -b:a 128k -ar 44100 -s " + s.Width + "x" + s.Height + " -c:v libx264 -preset " +
-         kH264Preset + " -crf " + kH264Quality + " -g " + std::to_string(keyFrameInterval) +
-         " -pix_fmt yuv420p -r 1000/" + s.Delay;
+  std::string text = AudioCodecText(s) + " -b:a 128k -ar 44100 -s " + s.Width + "x" + s.Height +
+                     " -c:v libx264 -preset " + kH264Preset + " -crf " + kH264Quality + " -g " +
+                     std::to_string(keyFrameInterval);
+  // avi keeps no presentation times: pictures sent out of order would show late against the sound.
+  if (s.Extension == ".avi") text += " -bf 0";
+  return text + " -pix_fmt yuv420p -r 1000/" + s.Delay;
 }
 
 }  // namespace

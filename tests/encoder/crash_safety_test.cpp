@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Containers, CrashSafeRecording, ::testing::ValuesIn(kCo
 
 const Container kH264CrashSafeContainers[] = {
     {"mp4", kH264RecordingOptions},
-    {"avi", kH264RecordingOptions},
+    {"avi", kH264AviRecordingOptions},
     {"flv", kH264RecordingOptions},
 };
 

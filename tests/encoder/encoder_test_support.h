@@ -17,11 +17,14 @@
 inline const std::string kTestPicture = "testsrc2=size=640x480:rate=25";
 inline const std::string kTestSound = "sine=frequency=440:sample_rate=44100";
 
-// The output text the capture session writes for 640 x 480 at 40 ms a frame when "H.264" is
-// chosen, in mp4, avi and flv alike.
+// The output texts the capture session writes for 640 x 480 at 40 ms a frame when "H.264" is
+// chosen: mp4 and flv alike, avi without reordered pictures.
 inline const std::string kH264RecordingOptions =
     " -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -c:v libx264 -preset superfast -crf 26 -g 50 "
     "-pix_fmt yuv420p -r 1000/40";
+inline const std::string kH264AviRecordingOptions =
+    " -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -c:v libx264 -preset superfast -crf 26 -g 50 "
+    "-bf 0 -pix_fmt yuv420p -r 1000/40";
 
 struct StreamFacts {
   std::string codec;

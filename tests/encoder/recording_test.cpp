@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Containers, ContainerRecording, ::testing::ValuesIn(kCo
 // flv carries H.264 and AAC too when "H.264" is chosen.
 const ContainerCase kH264Containers[] = {
     {"mp4", kH264RecordingOptions, "h264", "aac"},
-    {"avi", kH264RecordingOptions, "h264", "aac"},
+    {"avi", kH264AviRecordingOptions, "h264", "aac"},
     {"flv", kH264RecordingOptions, "h264", "aac"},
 };
 

@@ -55,7 +55,9 @@ TEST(OutputOptionText, H264ChoiceForRecordingsOtherThanSwf) {
       "-pix_fmt yuv420p -r 1000/40";
   const OutputCase cases[] = {
       {"mp4", h264(true, ".mp4", "40"), h264Mp4},
-      {"avi", h264(true, ".avi", "40"), h264Mp4},
+      {"avi without reordered pictures", h264(true, ".avi", "40"),
+       " -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -c:v libx264 -preset superfast -crf 26 -g 50 "
+       "-bf 0 -pix_fmt yuv420p -r 1000/40"},
       {"flv carries H.264 and AAC", h264(true, ".flv", "40"), h264Mp4},
       {"key pictures every two seconds at 30 a second", h264(true, ".mp4", "33"),
        " -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -c:v libx264 -preset superfast -crf 26 -g 60 "
