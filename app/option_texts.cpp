@@ -4,8 +4,11 @@
 
 namespace {
 
-// libx264's speed and quality, measured on a noisy 1080p30 camera-like picture: real time with
-// room to spare on two cores, at most half the size of the MPEG-4 default at no worse quality.
+// libx264's speed and quality, measured with the ffmpeg tool on 10 s of a 1080p30 test pattern
+// with temporal noise as a camera gives it: about 0.6 s of CPU a second (MPEG-4 -qscale 6: 0.25),
+// so real time on two cores beside the overlays; 56% of the MPEG-4 file at the same SSIM
+// (0.963) and 0.4 dB less PSNR. ultrafast makes files as large as MPEG-4's, veryfast takes a
+// whole core.
 constexpr const char* kH264Preset = "superfast";
 constexpr const char* kH264Quality = "26";
 // A key picture every two seconds: a player seeks to any point, and a file cut short by a

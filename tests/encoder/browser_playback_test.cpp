@@ -47,23 +47,15 @@ QString Outcome(const QString& dom, const QString& id) {
   return match.hasMatch() ? match.captured(1) : QString();
 }
 
-void Record(const std::filesystem::path& file, const std::string& options) {
-  TFFEncoder encoder;
-  const int task = SetUpRecording(encoder, file.string(), options, 2);
-  ASSERT_GE(task, 0) << encoder.LastErrorText();
-  encoder.StartTask(task);
-  ASSERT_TRUE(WaitUntilIdle(encoder, 120));
-  encoder.StopTasks(true);
-}
-
 TEST(BrowserPlayback, ChromiumShowsTheH264PictureAndNotTheMpeg4One) {
   const QString chromium = QStandardPaths::findExecutable("chromium");
   if (chromium.isEmpty()) GTEST_SKIP() << "no chromium";
   TempFolder folder;
-  ASSERT_NO_FATAL_FAILURE(Record(folder.Path() / "mpeg4.mp4",
-                                 " -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -qscale 6  -c:v "
-                                 "mpeg4  -b:v 320k -r 1000/40"));
-  ASSERT_NO_FATAL_FAILURE(Record(folder.Path() / "h264.mp4", kH264RecordingOptions));
+  ASSERT_NO_FATAL_FAILURE(RecordGenerated(folder.Path() / "mpeg4.mp4",
+                                          " -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -qscale 6  "
+                                          "-c:v mpeg4  -b:v 320k -r 1000/40",
+                                          2));
+  ASSERT_NO_FATAL_FAILURE(RecordGenerated(folder.Path() / "h264.mp4", kH264RecordingOptions, 2));
   const auto page = folder.Path() / "playback.html";
   std::ofstream(page) << kPlaybackPage;
 

@@ -228,6 +228,15 @@ int SetUpRecording(TFFEncoder& encoder, const std::string& outputFile,
   return task;
 }
 
+void RecordGenerated(const std::filesystem::path& file, const std::string& outputOptions, double seconds) {
+  TFFEncoder encoder;
+  const int task = SetUpRecording(encoder, file.string(), outputOptions, seconds);
+  ASSERT_GE(task, 0) << encoder.LastErrorText();
+  encoder.StartTask(task);
+  ASSERT_TRUE(WaitUntilIdle(encoder, 120));
+  encoder.StopTasks(true);
+}
+
 std::vector<std::string> Mp4TopLevelBoxes(const std::filesystem::path& file) {
   std::vector<std::string> boxes;
   std::ifstream in(file, std::ios::binary);

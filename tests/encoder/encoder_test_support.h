@@ -81,6 +81,10 @@ int RunUntilFrames(TFFEncoder& encoder, int task, int frames);
 int SetPreviewOutput(TFFEncoder& encoder, int task, const std::string& adapterName,
                      const std::string& size = "320x240");
 
+// Records `seconds` of the generated picture and sound into `file` to the end; a fatal failure
+// of the test when the output cannot be set up or the recording does not end.
+void RecordGenerated(const std::filesystem::path& file, const std::string& outputOptions, double seconds);
+
 // Adds picture (-t seconds) and sound and sets the output; the task index, or negative.
 int SetUpRecording(TFFEncoder& encoder, const std::string& outputFile,
                    const std::string& outputOptions, double seconds, int hookBits = 24);

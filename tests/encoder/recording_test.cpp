@@ -87,12 +87,7 @@ TEST(Mp4Index, AtTheFrontOfTheFileAfterTheStop) {
     SCOPED_TRACE(codec);
     TempFolder folder;
     const auto file = folder.Path() / "indexed.mp4";
-    TFFEncoder encoder;
-    const int task = SetUpRecording(encoder, file.string(), options, 2);
-    ASSERT_GE(task, 0) << encoder.LastErrorText();
-    encoder.StartTask(task);
-    ASSERT_TRUE(WaitUntilIdle(encoder, 120));
-    encoder.StopTasks(true);
+    ASSERT_NO_FATAL_FAILURE(RecordGenerated(file, options, 2));
 
     const std::vector<std::string> boxes = Mp4TopLevelBoxes(file);
     const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
