@@ -19,6 +19,7 @@
 #include <climits>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -242,6 +243,7 @@ bool CaptureSession::ConnectSession(const QString& recordingFile) {
   view_.ShowCameraModes(SessionCameraModes());
 
   LoadFFmpegLibraries(&encoder_);
+  CheckH264Encoder();
   unfinished_.Start([this](const QString& text) { ShowRepairOutcome(text); });
   RegisterWaveCaptureDevice();
   RegisterVFWCaptureDevice();
@@ -349,6 +351,7 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, const QStri
   settings.Delay = delay;
   settings.HasLibfaac = encoder_.HasEncoder("libfaac");
   settings.HighQuality = session.HighQuality;
+  settings.H264 = session.VideoCodec == VideoCodecChoice::H264 && !h264Missing_;
   TOutputOptions outputOptions;
   InitOutputOptions(&outputOptions);
   outputOptions.Options = BuildOutputOptionText(settings);
@@ -364,6 +367,14 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, const QStri
     return -1;
   }
   return task;
+}
+
+// Said once per run: a build of FFmpeg without libx264 records the MPEG-4 default instead.
+void CaptureSession::CheckH264Encoder() {
+  if (h264Missing_ || !TFFEncoder::LibrariesLoaded() || encoder_.HasEncoder("libx264")) return;
+  h264Missing_ = true;
+  std::fprintf(stderr, "Vexlo: libx264 cannot be opened: H.264 is not offered, recordings use MPEG-4\n");
+  view_.WithdrawH264Choice();
 }
 
 // The photo frame at the session's size, and the picture watermark when it is switched on and

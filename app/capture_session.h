@@ -98,6 +98,7 @@ class CaptureSession : public QObject {
   int StartEncoderTask(const SessionSettings& session, const QString& recordingFile);
   // Empty, or the text that tells why the picture watermark is left out.
   QString LoadSessionPictures(const SessionSettings& settings);
+  void CheckH264Encoder();
   void PublishHookSnapshot();
   // What the status bar shows while previewing: a recording's length or a repair's outcome, else
   // the camera's mode, else the idle text.
@@ -141,4 +142,5 @@ class CaptureSession : public QObject {
   std::atomic<int> sessionNumber_{0};
   // The watermark file that did not decode, reported once until another is chosen.
   QString reportedWatermark_;
+  bool h264Missing_ = false;  // the loaded libraries offer no libx264
 };

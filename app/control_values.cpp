@@ -59,6 +59,7 @@ SessionSettings ReadSessionSettings(const TF_main& window) {
   settings.PictureWatermark = window.chk1->isChecked();
   settings.WatermarkFile = window.RzButtonEdit1->text();
   settings.PictureNumber = window.e_index->text();
+  settings.VideoCodec = window.cb_codec->currentIndex() == 1 ? VideoCodecChoice::H264 : VideoCodecChoice::Mpeg4;
   return settings;
 }
 

@@ -12,6 +12,9 @@ class TF_main;
 // The containers of "cb_file", in the order of its list.
 enum class RecordingContainer { Mp4, Avi, Flv, Swf };
 
+// The items of "cb_codec" ("视频编码"), in the order of its list.
+enum class VideoCodecChoice { Mpeg4, H264 };
+
 // The container's file extension, lower case without the dot.
 QString ContainerExtension(RecordingContainer container);
 
@@ -27,6 +30,7 @@ struct SessionSettings {
   bool PictureWatermark = false;  // "图片水印" is switched on
   QString WatermarkFile;
   QString PictureNumber;      // the next still picture's number as typed
+  VideoCodecChoice VideoCodec = VideoCodecChoice::Mpeg4;  // of an mp4, avi or flv recording
 };
 
 // The recording file: the base, ".", the container's extension.

@@ -119,6 +119,9 @@ TF_main::TF_main(QWidget* parent) : QMainWindow(parent) {
   connect(B_exit, &QPushButton::clicked, this, &TF_main::ExitClick);
   connect(RzButtonEdit1, &TButtonEdit::buttonClicked, this, &TF_main::RzButtonEdit1Click);
   connect(RzButtonEdit2, &TButtonEdit::buttonClicked, this, &TF_main::RzButtonEdit2Click);
+  // swf recordings keep their own codecs.
+  connect(cb_file, &QComboBox::currentTextChanged, this,
+          [this](const QString& container) { cb_codec->setEnabled(container != QStringLiteral("swf")); });
   session_ = std::make_unique<CaptureSession>(*this);
   ConnectHookInputs();
 }
@@ -302,6 +305,11 @@ QWidget* TF_main::BuildRecordingTab() {
   grid->addWidget(RadioButton1, line++, 0, 1, 3);
   grid->addWidget(RadioButton2, line++, 0, 1, 3);
   grid->addWidget(CheckBox1, line++, 0, 1, 3);
+  lbl_codec = Caption(QStringLiteral("视频编码"), "lbl_codec", TabSheet1);
+  cb_codec = Named(new QComboBox(TabSheet1), "cb_codec");
+  cb_codec->addItems({QStringLiteral("MPEG-4"), QStringLiteral("H.264")});
+  grid->addWidget(lbl_codec, line, 0);
+  grid->addWidget(cb_codec, line++, 1, 1, 2);
   return TabSheet1;
 }
 
@@ -416,6 +424,10 @@ void TF_main::cb_camera_modeChange(int index) {
 }
 
 void TF_main::SetConnectionText(const QString& text) { Label4->setText(text); }
+
+void TF_main::WithdrawH264Choice() {
+  if (cb_codec->count() > 1) cb_codec->removeItem(1);
+}
 
 void TF_main::SetPictureNumber(const QString& number) { e_index->setText(number); }
 

@@ -49,6 +49,7 @@ class TF_main : public QMainWindow, public SessionView {
   QString StatusText() const;
   QString IdleStatusText() const override { return idleStatusText_; }
   void SetConnectionText(const QString& text) override;
+  void WithdrawH264Choice() override;
   // Shows a frame (or any picture) in the preview image.
   void SetPreviewPicture(const QImage& picture) override;
   QImage PreviewPicture() const;
@@ -104,6 +105,8 @@ class TF_main : public QMainWindow, public SessionView {
   QRadioButton* RadioButton1;
   QRadioButton* RadioButton2;
   QCheckBox* CheckBox1;
+  QLabel* lbl_codec;    // 视频编码
+  QComboBox* cb_codec;  // MPEG-4 / H.264
   QWidget* TabSheet2;
   TRadioGroup* rg;
   QTabWidget* pgc1;

@@ -1,6 +1,43 @@
 #include "app/option_texts.h"
 
+#include <algorithm>
+
+namespace {
+
+// libx264's speed and quality, measured with the ffmpeg tool on 10 s of a 1080p30 test pattern
+// with temporal noise as a camera gives it: about 0.6 s of CPU a second (MPEG-4 -qscale 6: 0.25),
+// so real time on two cores beside the overlays; 56% of the MPEG-4 file at the same SSIM
+// (0.963) and 0.4 dB less PSNR. ultrafast makes files as large as MPEG-4's, veryfast takes a
+// whole core.
+constexpr const char* kH264Preset = "superfast";
+constexpr const char* kH264Quality = "26";
+// "高画质": a lower rate factor keeps visibly more detail in larger files, as quantiser 2 does for
+// MPEG-4.
+constexpr const char* kH264FineQuality = "22";
+// A key picture every two seconds: a player seeks to any point, and a file cut short by a
+// crash decodes from each of its fragments.
+constexpr int kKeyFrameMillis = 2000;
+
+std::string AudioCodecText(const OutputOptionSettings& s) {
+  return s.HasLibfaac ? " -c:a libfaac" : " -c:a aac -strict experimental";
+}
+
+// H.264 in 4:2:0, the form browsers and phones play; the sound as the MPEG-4 default has it.
+std::string H264OutputOptionText(const OutputOptionSettings& s) {
+  const int keyFrameInterval = std::max(1, kKeyFrameMillis / std::max(1, std::stoi(s.Delay)));
+  std::string text = AudioCodecText(s) + " -b:a 128k -ar 44100 -s " + s.Width + "x" + s.Height +
+                     " -c:v libx264 -preset " + kH264Preset + " -crf " +
+                     (s.HighQuality ? kH264FineQuality : kH264Quality) + " -g " +
+                     std::to_string(keyFrameInterval);
+  // avi keeps no presentation times: pictures sent out of order would show late against the sound.
+  if (s.Extension == ".avi") text += " -bf 0";
+  return text + " -pix_fmt yuv420p -r 1000/" + s.Delay;
+}
+
+}  // namespace
+
 std::string BuildOutputOptionText(const OutputOptionSettings& s) {
+  if (s.H264 && s.Recording && s.Extension != ".swf") return H264OutputOptionText(s);
   const std::string frameRate = " -r 1000/" + s.Delay;
   if (s.Extension == ".flv") {
     // flv keeps the container's default codecs.
@@ -10,10 +47,8 @@ std::string BuildOutputOptionText(const OutputOptionSettings& s) {
   if (!s.Recording) text += " -f rawrgb ";
   if (s.Extension == ".swf") {
     text += " -c:a libmp3lame ";
-  } else if (s.HasLibfaac) {
-    text += " -c:a libfaac";
   } else {
-    text += " -c:a aac -strict experimental";
+    text += AudioCodecText(s);
   }
   text += " -b:a 128k -ar 44100";
   text += " -s " + s.Width + "x" + s.Height;

@@ -15,6 +15,7 @@ struct OutputOptionSettings {
   std::string Delay;      // milliseconds per frame, e.g. "40"
   bool HasLibfaac = false;
   bool HighQuality = false;  // "高画质": a finer quantiser for the picture
+  bool H264 = false;      // H.264 video (libx264) for an mp4, avi or flv recording; swf keeps its own
 };
 
 std::string BuildOutputOptionText(const OutputOptionSettings& settings);

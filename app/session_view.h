@@ -29,6 +29,8 @@ class SessionView {
   virtual QString IdleStatusText() const = 0;
   // The line that tells how long the device has been connected.
   virtual void SetConnectionText(const QString& text) = 0;
+  // The loaded FFmpeg libraries have no libx264: "H.264" is no longer offered.
+  virtual void WithdrawH264Choice() = 0;
   virtual void SetPreviewPicture(const QImage& picture) = 0;
   virtual void SetPictureNumber(const QString& number) = 0;
   virtual void ShowMessage(const QString& text, const QString& title, bool topmost) = 0;

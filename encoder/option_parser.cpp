@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/parseutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <charconv>
@@ -83,6 +84,13 @@ bool TakeKnownOption(const std::string& name, const std::string& value, ParsedOp
       return false;
     }
     options->quality = quality;
+  } else if (name == "pix_fmt") {
+    const AVPixelFormat format = av_get_pix_fmt(value.c_str());
+    if (format == AV_PIX_FMT_NONE) {
+      *error = Invalid(value, name);
+      return false;
+    }
+    options->pixelFormat = format;
   } else if (name == "t") {
     int64_t micros = 0;
     if (av_parse_time(&micros, value.c_str(), 1) < 0 || micros <= 0) {

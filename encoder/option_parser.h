@@ -4,6 +4,7 @@
 // for the format's and codecs' AVOption tables.
 
 extern "C" {
+#include <libavutil/pixfmt.h>
 #include <libavutil/rational.h>
 #include <libavutil/samplefmt.h>
 }
@@ -35,6 +36,7 @@ struct ParsedOptions {
   std::optional<AVSampleFormat> sampleFormat;  // -sample_fmt
   std::string sampleFormatText;
   std::optional<double> quality;          // -qscale / -q:v
+  std::optional<AVPixelFormat> pixelFormat;  // -pix_fmt: the encoder's picture format
   std::optional<int64_t> durationMicros;  // -t
   std::vector<OtherOption> others;        // -b:a, -strict and everything not named above
 };

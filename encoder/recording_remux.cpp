@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
 }
 
 #include <filesystem>
@@ -39,6 +40,14 @@ bool Copied(const AVStream* stream) {
   return type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;
 }
 
+// An mp4 (and its kin) gets its index moved to the front once the copy is complete, so a
+// player, a browser above all, starts before it has read the whole file.
+void AddIndexAtFrontOption(const AVOutputFormat* format, AVDictionary** muxerOptions) {
+  const AVClass* formatClass = format->priv_class;
+  if (formatClass && av_opt_find(&formatClass, "faststart", "movflags", 0, AV_OPT_SEARCH_FAKE_OBJ))
+    av_dict_set(muxerOptions, "movflags", "+faststart", 0);
+}
+
 RemuxResult Copy(AVFormatContext* input, AVFormatContext* output, const std::vector<int>& outputIndex,
                  const std::atomic<bool>* cancel, const std::vector<int64_t>& streamEnds) {
   RemuxResult result;
@@ -69,7 +78,10 @@ RemuxResult Copy(AVFormatContext* input, AVFormatContext* output, const std::vec
     const size_t stream = static_cast<size_t>(packet->stream_index);
     if (stream < streamEnds.size()) EndPacketBy(packet.get(), streamEnds[stream]);
     if (!headerWritten) {
-      const int header = avformat_write_header(output, nullptr);
+      AVDictionary* muxerOptions = nullptr;
+      AddIndexAtFrontOption(output->oformat, &muxerOptions);
+      const int header = avformat_write_header(output, &muxerOptions);
+      av_dict_free(&muxerOptions);
       if (header < 0) return Failure("Cannot write a header: " + FFmpegErrorText(header));
       headerWritten = true;
     }

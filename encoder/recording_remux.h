@@ -1,7 +1,8 @@
 #pragma once
 // Copies the packets of a recording into a new file of the same container, which then gets the
-// index and the duration its muxer writes at the end. It turns a fragmented mp4 into an
-// ordinary one when a recording ends, and repairs a recording that a killed program left.
+// index and the duration its muxer writes at the end, in an mp4 at the front of the file. It
+// turns a fragmented mp4 into an ordinary one when a recording ends, and repairs a recording
+// that a killed program left.
 
 #include <atomic>
 #include <cstdint>

@@ -160,6 +160,7 @@ bool SessionTask::OpenVideoPath(const AVCodec* codec, const ParsedOptions& parse
   settings.frameRate = parsed.frameRate.value_or(InputFrameRate(stream));
   settings.sourceFormat = static_cast<AVPixelFormat>(stream->codecpar->format);
   settings.quality = parsed.quality;
+  settings.pixelFormat = parsed.pixelFormat;
   settings.durationLimitMicros = parsed.durationMicros.value_or(0);
   if (options.VideoOutputHook) {
     settings.hook = hook_;

@@ -36,7 +36,9 @@ bool VideoStage::Open(const VideoStageSettings& settings, AVDictionary** codecOp
   const AVPixelFormat feeding = settings.hook ? hookFormat : settings.sourceFormat;
   const AVCodec* codec = settings.codec;
   AVPixelFormat encoderFormat = feeding;
-  if (codec->pix_fmts)
+  if (settings.pixelFormat)
+    encoderFormat = *settings.pixelFormat;
+  else if (codec->pix_fmts)
     encoderFormat = avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, feeding, 0, nullptr);
   const AVRational rate = av_inv_q(settings.frameRate);
   const bool opened = encoder_.Open(

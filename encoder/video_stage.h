@@ -26,6 +26,7 @@ struct VideoStageSettings {
   AVRational frameRate{25, 1};
   AVPixelFormat sourceFormat = AV_PIX_FMT_NONE;
   std::optional<double> quality;  // -qscale
+  std::optional<AVPixelFormat> pixelFormat;  // -pix_fmt; else the codec's nearest to the source
   int64_t durationLimitMicros = 0;  // 0: no limit
   // The hook; null when the output asked for none.
   const TEngineHook* hook = nullptr;

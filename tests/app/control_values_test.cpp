@@ -40,6 +40,8 @@ TEST_F(WindowTest, EveryControlReachesItsField) {
        [](const SessionSettings& s, const HookSnapshot&) { return s.UseVfw; }},
       {"CheckBox1", [](TF_main& w) { w.CheckBox1->setChecked(true); },
        [](const SessionSettings& s, const HookSnapshot& h) { return s.HighQuality && h.HighQuality; }},
+      {"cb_codec", [](TF_main& w) { w.cb_codec->setCurrentIndex(1); },
+       [](const SessionSettings& s, const HookSnapshot&) { return s.VideoCodec == VideoCodecChoice::H264; }},
       {"rg", [](TF_main& w) { w.rg->setItemIndex(3); },
        [](const SessionSettings& s, const HookSnapshot&) { return s.SoundChoice == 3; }},
       {"e_index", [](TF_main& w) { w.e_index->setText("042"); },

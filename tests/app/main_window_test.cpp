@@ -289,6 +289,35 @@ TEST_F(WindowTest, DamagedSettingsFilesNeverStopTheProgram) {
   }
 }
 
+TEST_F(WindowTest, VideoCodecChoiceIsKeptAndAnOlderSettingsFileMeansMpeg4) {
+  {
+    QSettings older(SettingsPath(), QSettings::IniFormat);
+    older.setValue("F_main/cb_file", 1);
+    older.setValue("F_main/E_avi", "/srv/video/old");
+  }
+  TF_main& first = StartWindow();
+  ASSERT_EQ(first.cb_codec->count(), 2);
+  EXPECT_EQ(first.cb_codec->itemText(0), "MPEG-4");
+  EXPECT_EQ(first.cb_codec->itemText(1), "H.264");
+  EXPECT_EQ(first.E_avi->text(), "/srv/video/old");
+  EXPECT_EQ(first.cb_codec->currentText(), "MPEG-4") << "a file written before the choice existed";
+  first.cb_codec->setCurrentIndex(1);
+  first.close();
+  EXPECT_EQ(Stored("F_main/cb_codec").toInt(), 1);
+
+  TF_main& second = StartWindow();
+  EXPECT_EQ(second.cb_codec->currentText(), "H.264");
+  EXPECT_EQ(ReadSessionSettings(second).VideoCodec, VideoCodecChoice::H264);
+}
+
+TEST_F(WindowTest, VideoCodecChoiceIsShownDisabledForSwfOnly) {
+  TF_main& window = StartWindow();
+  for (const char* container : {"mp4", "avi", "flv", "swf", "mp4"}) {
+    window.cb_file->setCurrentText(container);
+    EXPECT_EQ(window.cb_codec->isEnabled(), QString(container) != "swf") << container;
+  }
+}
+
 TEST_F(WindowTest, UnwritableSettingsFileStillLetsTheWindowStartAndClose) {
   // A folder where the file should be: no process, root included, can write it.
   ASSERT_TRUE(QDir().mkpath(SettingsPath()));

@@ -12,6 +12,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -48,15 +49,8 @@ double StatedSeconds(const std::filesystem::path& file) {
 
 // Whether an mp4 file holds movie fragments among its top-level boxes.
 bool IsFragmented(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  unsigned char header[8];
-  while (in.read(reinterpret_cast<char*>(header), 8)) {
-    if (std::string(reinterpret_cast<char*>(header) + 4, 4) == "moof") return true;
-    const uint64_t size = (uint64_t(header[0]) << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
-    if (size < 8) return false;  // 64-bit or open-ended sizes do not occur before a fragment
-    in.seekg(static_cast<std::streamoff>(size - 8), std::ios::cur);
-  }
-  return false;
+  const std::vector<std::string> boxes = Mp4TopLevelBoxes(file);
+  return std::find(boxes.begin(), boxes.end(), "moof") != boxes.end();
 }
 
 std::string Contents(const std::filesystem::path& file) {
@@ -117,6 +111,15 @@ TEST_P(CrashSafeRecording, ACopyTakenWhileWritingPlaysAndIsRepairedAndTheEndIsOr
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, CrashSafeRecording, ::testing::ValuesIn(kContainers),
+                         [](const auto& info) { return info.param.extension; });
+
+const Container kH264CrashSafeContainers[] = {
+    {"mp4", kH264RecordingOptions},
+    {"avi", kH264AviRecordingOptions},
+    {"flv", kH264RecordingOptions},
+};
+
+INSTANTIATE_TEST_SUITE_P(H264, CrashSafeRecording, ::testing::ValuesIn(kH264CrashSafeContainers),
                          [](const auto& info) { return info.param.extension; });
 
 TEST(RecordingRepair, AFileWithNothingReadableIsLeftAsItWas) {

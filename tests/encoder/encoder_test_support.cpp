@@ -10,6 +10,7 @@ extern "C" {
 #include <atomic>
 #include <cmath>
 #include <chrono>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -225,6 +226,35 @@ int SetUpRecording(TFFEncoder& encoder, const std::string& outputFile,
   output.VideoHookBitsPixel = hookBits;
   if (encoder.SetOutput(task, outputFile, output) < 0) return -1;
   return task;
+}
+
+void RecordGenerated(const std::filesystem::path& file, const std::string& outputOptions, double seconds) {
+  TFFEncoder encoder;
+  const int task = SetUpRecording(encoder, file.string(), outputOptions, seconds);
+  ASSERT_GE(task, 0) << encoder.LastErrorText();
+  encoder.StartTask(task);
+  ASSERT_TRUE(WaitUntilIdle(encoder, 120));
+  encoder.StopTasks(true);
+}
+
+std::vector<std::string> Mp4TopLevelBoxes(const std::filesystem::path& file) {
+  std::vector<std::string> boxes;
+  std::ifstream in(file, std::ios::binary);
+  unsigned char header[16];
+  while (in.read(reinterpret_cast<char*>(header), 8)) {
+    uint64_t size = (uint64_t{header[0]} << 24) | (uint64_t{header[1]} << 16) | (uint64_t{header[2]} << 8) | header[3];
+    uint64_t headerSize = 8;
+    if (size == 1) {  // a 64-bit size follows the name
+      if (!in.read(reinterpret_cast<char*>(header + 8), 8)) break;
+      size = 0;
+      for (int i = 8; i < 16; ++i) size = (size << 8) | header[i];
+      headerSize = 16;
+    }
+    boxes.emplace_back(reinterpret_cast<const char*>(header + 4), 4);
+    if (size < headerSize) break;  // 0: the box runs to the end of the file
+    in.seekg(static_cast<std::streamoff>(size - headerSize), std::ios::cur);
+  }
+  return boxes;
 }
 
 namespace {

@@ -24,6 +24,8 @@ TEST(OptionParser, EveryTextOfTheCaptureSessionIsAccepted) {
       " -f rawrgb  -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -qscale 6  -c:v "
       "mpeg4  -b:v 320k -r 1000/40",
       " -c:a libmp3lame  -b:a 128k -ar 44100 -s 640x480 -qscale 6  -b:v 320k -r 1000/40",
+      " -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -c:v libx264 -preset superfast -crf 26 -g 50 "
+      "-pix_fmt yuv420p -r 1000/40",
       "",
   };
   for (const char* text : texts) {
@@ -38,7 +40,7 @@ TEST(OptionParser, KnownOptionsAreTakenAndTheRestKeptForTheTables) {
   std::string error;
   ASSERT_TRUE(ParseOptionText(
       " -f rawrgb  -c:a aac -strict experimental -b:a 128k -ar 44100 -ac 2 -s 640x480 "
-      "-qscale 6  -c:v mpeg4  -b:v 320k -r 1000/40 -sample_fmt s16 -t 3",
+      "-qscale 6  -c:v mpeg4  -b:v 320k -r 1000/40 -sample_fmt s16 -t 3 -pix_fmt yuv420p",
       &options, &error))
       << error;
   EXPECT_EQ(options.format, "rawrgb");
@@ -53,6 +55,7 @@ TEST(OptionParser, KnownOptionsAreTakenAndTheRestKeptForTheTables) {
   EXPECT_EQ(options.quality, 6.0);
   EXPECT_EQ(options.sampleFormat, AV_SAMPLE_FMT_S16);
   EXPECT_EQ(options.durationMicros, 3000000);
+  EXPECT_EQ(options.pixelFormat, AV_PIX_FMT_YUV420P);
   ASSERT_EQ(options.others.size(), 3u);
   EXPECT_EQ(options.others[0].name, "strict");
   EXPECT_EQ(options.others[0].target, OptionTarget::Any);
@@ -71,7 +74,7 @@ TEST(OptionParser, BadTextsAreRefusedNamingTheOption) {
       {"-s 0x0", "-s"},       {"-r 0", "-r"},           {"-r abc", "-r"},
       {"-ar -5", "-ar"},      {"-ac two", "-ac"},        {"-sample_fmt s17", "-sample_fmt"},
       {"-qscale x", "-qscale"}, {"-t never", "-t"},      {"-f", "-f"},
-      {"-s 640x480 stray", "stray"},
+      {"-s 640x480 stray", "stray"}, {"-pix_fmt yuv999p", "-pix_fmt"},
   };
   for (const Case& c : cases) {
     ParsedOptions options;

@@ -8,9 +8,12 @@
 #include <QCoreApplication>
 #include <QPainter>
 
+#include <algorithm>
 #include <atomic>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,6 +65,42 @@ TEST_P(ContainerRecording, ThreeSecondsDecodeWithPictureAndSoundInStep) {
 
 INSTANTIATE_TEST_SUITE_P(Containers, ContainerRecording, ::testing::ValuesIn(kContainers),
                          [](const auto& info) { return info.param.extension; });
+
+// flv carries H.264 and AAC too when "H.264" is chosen.
+const ContainerCase kH264Containers[] = {
+    {"mp4", kH264RecordingOptions, "h264", "aac"},
+    {"avi", kH264AviRecordingOptions, "h264", "aac"},
+    {"flv", kH264RecordingOptions, "h264", "aac"},
+};
+
+INSTANTIATE_TEST_SUITE_P(H264, ContainerRecording, ::testing::ValuesIn(kH264Containers),
+                         [](const auto& info) { return info.param.extension; });
+
+// The stop rewrites an mp4 with its index ahead of the pictures and sound, so a browser plays it
+// while it loads, whichever video codec it holds.
+TEST(Mp4Index, AtTheFrontOfTheFileAfterTheStop) {
+  const std::pair<const char*, std::string> codecs[] = {
+      {"mpeg4", kContainers[0].options},
+      {"h264", kH264RecordingOptions},
+  };
+  for (const auto& [codec, options] : codecs) {
+    SCOPED_TRACE(codec);
+    TempFolder folder;
+    const auto file = folder.Path() / "indexed.mp4";
+    ASSERT_NO_FATAL_FAILURE(RecordGenerated(file, options, 2));
+
+    const std::vector<std::string> boxes = Mp4TopLevelBoxes(file);
+    const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+    const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+    ASSERT_NE(moov, boxes.end());
+    ASSERT_NE(mdat, boxes.end());
+    EXPECT_LT(moov, mdat);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moof"), 0) << "an ordinary mp4, not fragments";
+    const auto facts = ReadRecording(file);
+    ASSERT_TRUE(facts && facts->video);
+    EXPECT_EQ(facts->video->codec, codec);
+  }
+}
 
 // The hook paints a white and a black square, or replaces the bitmap by a white one of another
 // size and format; what the recorded frames hold must follow, unless the hook turns CopyBack off.

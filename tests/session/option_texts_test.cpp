@@ -44,6 +44,45 @@ TEST(OutputOptionText, FollowsContainerAndSessionKind) {
   }
 }
 
+// The H.264 choice changes a recording's video only, in mp4, avi and flv; swf and the preview
+// keep their texts exactly.
+TEST(OutputOptionText, H264ChoiceForRecordingsOtherThanSwf) {
+  const auto h264 = [](bool recording, const char* extension, const char* delay) {
+    OutputOptionSettings settings = Defaults(recording, extension, false);
+    settings.Delay = delay;
+    settings.H264 = true;
+    return settings;
+  };
+  const char* const h264Mp4 =
+      " -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -c:v libx264 -preset superfast -crf 26 -g 50 "
+      "-pix_fmt yuv420p -r 1000/40";
+  const OutputCase cases[] = {
+      {"mp4", h264(true, ".mp4", "40"), h264Mp4},
+      {"avi without reordered pictures", h264(true, ".avi", "40"),
+       " -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -c:v libx264 -preset superfast -crf 26 -g 50 "
+       "-bf 0 -pix_fmt yuv420p -r 1000/40"},
+      {"flv carries H.264 and AAC", h264(true, ".flv", "40"), h264Mp4},
+      {"key pictures every two seconds at 30 a second", h264(true, ".mp4", "33"),
+       " -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -c:v libx264 -preset superfast -crf 26 -g 60 "
+       "-pix_fmt yuv420p -r 1000/33"},
+      {"高画质: a lower rate factor", [&] {
+         OutputOptionSettings fine = h264(true, ".mp4", "40");
+         fine.HighQuality = true;
+         return fine;
+       }(),
+       " -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -c:v libx264 -preset superfast -crf 22 -g 50 "
+       "-pix_fmt yuv420p -r 1000/40"},
+      {"swf keeps its codecs", h264(true, ".swf", "40"),
+       " -c:a libmp3lame  -b:a 128k -ar 44100 -s 640x480 -qscale 6  -b:v 320k -r 1000/40"},
+      {"preview unchanged", h264(false, "", "40"),
+       " -f rawrgb  -c:a aac -strict experimental -b:a 128k -ar 44100 -s 640x480 -qscale 6  -c:v mpeg4  -b:v 320k -r "
+       "1000/40"},
+  };
+  for (const OutputCase& c : cases) {
+    EXPECT_EQ(BuildOutputOptionText(c.settings), c.expected) << c.name;
+  }
+}
+
 TEST(SessionInputs, VideoThroughVfwOrByName) {
   const SessionInput vfw = BuildVideoInput(true, "40", "video=Cam");
   EXPECT_EQ(vfw.FileName, "0");

@@ -205,6 +205,39 @@ TEST_F(SessionEndToEnd, EveryContainerAndInputChoiceRecordsADecodableFile) {
   }
 }
 
+TEST_F(SessionEndToEnd, TheH264ChoiceRecordsH264WithAacExceptInSwf) {
+  struct Case {
+    const char* container;
+    const char* videoCodec;
+    const char* audioCodec;
+  };
+  const Case cases[] = {
+      {"mp4", "h264", "aac"}, {"avi", "h264", "aac"}, {"flv", "h264", "aac"}, {"swf", "flv1", "mp3"},
+  };
+  StartPreview();
+  window_->cb_codec->setCurrentText("H.264");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.container);
+    window_->cb_file->setCurrentText(c.container);
+    window_->B_avi_start->click();
+    ASSERT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
+    RunEventsFor(1'500);
+    window_->b_avi_stop->click();
+
+    double duration = 0;
+    QString video, audio;
+    long long videoFrames = 0;
+    for (const ProbedStream& stream : Probe(RecordingFile(), &duration)) {
+      (stream.type == "video" ? video : audio) = stream.codec;
+      if (stream.type == "video") videoFrames = stream.frames;
+    }
+    EXPECT_EQ(video, c.videoCodec);
+    EXPECT_EQ(audio, c.audioCodec);
+    EXPECT_GT(videoFrames, 20) << "1.5 s at 25 frames a second";
+    EXPECT_EQ(DecodeErrors(RecordingFile()), QString());
+  }
+}
+
 TEST_F(SessionEndToEnd, StillPictureEqualsTheFrameThatWasShown) {
   // Shared with the hook, which runs until the window is closed after this test's body.
   struct Still {

@@ -57,13 +57,14 @@ struct ProbedStream {
   QString type;
   double duration = 0;
   long long frames = 0;  // decoded
+  QString codec;
 };
 
 // Streams of a media file as ffprobe decodes them, and the file's duration.
 inline std::vector<ProbedStream> Probe(const QString& file, double* formatDuration) {
   QProcess probe;
   probe.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
-                          "format=duration:stream=codec_type,duration,nb_read_frames", "-of", "json", file});
+                          "format=duration:stream=codec_type,codec_name,duration,nb_read_frames", "-of", "json", file});
   probe.waitForFinished(60'000);
   const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
   *formatDuration = root["format"].toObject()["duration"].toString().toDouble();
@@ -71,7 +72,7 @@ inline std::vector<ProbedStream> Probe(const QString& file, double* formatDurati
   for (const QJsonValue& stream : root["streams"].toArray()) {
     const QJsonObject fields = stream.toObject();
     streams.push_back({fields["codec_type"].toString(), fields["duration"].toString().toDouble(),
-                       fields["nb_read_frames"].toString().toLongLong()});
+                       fields["nb_read_frames"].toString().toLongLong(), fields["codec_name"].toString()});
   }
   return streams;
 }
