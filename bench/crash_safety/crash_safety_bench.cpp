@@ -4,6 +4,7 @@
 // the CPU time and the file size of each and their ratio. Then it times what a normal stop adds
 // for a long mp4: copying its fragments into an ordinary file, for a ten-minute recording made
 // by repeating the 1080p one. Usage: crash_safety_bench [seconds] (default 60).
+#include "bench/cpu_time.h"
 #include "encoder/ffencoder.h"
 #include "encoder/recording_remux.h"
 
@@ -19,13 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // The option texts the capture session writes for a 1920 x 1080 recording at 40 ms a frame.
 const std::string kMp4AviOptions =

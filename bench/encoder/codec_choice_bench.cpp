@@ -7,6 +7,7 @@
 // Usage: codec_choice_bench [seconds] (default 20).
 
 #include "app/option_texts.h"
+#include "bench/cpu_time.h"
 #include "encoder/ffencoder.h"
 
 #include <QProcess>
@@ -30,13 +31,6 @@ namespace fs = std::filesystem;
 const std::string kDelay = "33";  // milliseconds a frame, as "每帧延时" holds it
 const std::string kPicture = "testsrc2=size=1920x1080:rate=1000/" + kDelay + ",noise=alls=5:allf=t+u";
 const std::string kSound = "sine=frequency=440:sample_rate=44100";
-
-double CpuSeconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 std::string SessionText(bool h264) {
   OutputOptionSettings settings;
@@ -80,12 +74,7 @@ double RecordWithFfmpeg(const std::string& text, int seconds, const fs::path& fi
       QStringList{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-t", duration, "-i",
                   QString::fromStdString(kPicture), "-f", "lavfi", "-t", duration, "-i", QString::fromStdString(kSound)} +
       QString::fromStdString(text).split(' ', Qt::SkipEmptyParts) + QStringList{QString::fromStdString(file.string())};
-  const double before = CpuSeconds(RUSAGE_CHILDREN);
-  QProcess ffmpeg;
-  ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
-  ffmpeg.start("ffmpeg", arguments);
-  ffmpeg.waitForFinished(-1);
-  return CpuSeconds(RUSAGE_CHILDREN) - before;
+  return FfmpegCpuSeconds(arguments);
 }
 
 // "SSIM 0.9629, PSNR 41.32 dB" of the file's pictures against the source they were made from.

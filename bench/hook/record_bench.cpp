@@ -17,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/radio_group.h"
+#include "bench/cpu_time.h"
 #include "bench/window_bench_home.h"
 #include "encoder/ffencoder.h"
 #include "platform/platform_services.h"
@@ -67,13 +68,6 @@ QString LoadAverage() {
   QFile file("/proc/loadavg");
   if (!file.open(QIODevice::ReadOnly)) return "?";
   return QString::fromLatin1(file.readAll()).section(' ', 0, 0);
-}
-
-double CpuSeconds(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double Percent(double cpu, double seconds) { return 100 * cpu / seconds; }
@@ -159,12 +153,7 @@ double RunFfmpeg(const ToolCamera& camera, QSize size, int seconds, const QStrin
                   "-i", photoFrame, "-i", mark,
                   "-filter_complex", filter, "-map", "[video]", "-map", "1:a", "-t", QString::number(seconds),
                   "-c:v", "mpeg4", "-qscale:v", "6", "-r", rate, "-c:a", "aac", "-b:a", "128k", "-ar", "44100", "-ac", "2", output};
-  const double before = CpuSeconds(RUSAGE_CHILDREN);
-  QProcess ffmpeg;
-  ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
-  ffmpeg.start("ffmpeg", arguments);
-  ffmpeg.waitForFinished(-1);
-  return CpuSeconds(RUSAGE_CHILDREN) - before;
+  return FfmpegCpuSeconds(arguments);
 }
 
 // Connects again at the given output size, in preview.
