@@ -1,8 +1,9 @@
 #pragma once
 // A titled group of radio buttons with one selected item index, laid out row by row, as they
 // are read: with three columns, items 0-2 fill the top row left to right, 3-5 the middle, 6-8
-// the bottom, so each of the nine watermark positions stands in the cell its label names. The index and count are Qt properties so that code without access to this class
-// (the placement persistence) can read and set them.
+// the bottom, so each of the nine watermark positions stands in the cell its label names. The
+// index and count are Qt properties so that code without access to this class (the placement
+// persistence) can read and set them.
 
 #include <QGroupBox>
 #include <QStringList>

@@ -36,7 +36,7 @@ void DBusScreenSaver::Inhibit() {
   if (Answered(reply)) {
     const QString handle = reply.arguments().first().value<QDBusObjectPath>().path();
     if (!handle.isEmpty()) {
-      held_ = Held{portal, handle, QStringLiteral("org.freedesktop.portal.Request")};
+      held_ = Held{portal, handle, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Close"), {}};
       return;
     }
   }
@@ -46,7 +46,7 @@ void DBusScreenSaver::Inhibit() {
   for (const QString& path : {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")}) {
     reply = Call(screenSaver, path, screenSaver, QStringLiteral("Inhibit"), {kApplication, kReason});
     if (Answered(reply)) {
-      held_ = Held{screenSaver, path, screenSaver, reply.arguments().first().toUInt()};
+      held_ = Held{screenSaver, path, screenSaver, QStringLiteral("UnInhibit"), {reply.arguments().first().toUInt()}};
       return;
     }
   }
@@ -55,21 +55,15 @@ void DBusScreenSaver::Inhibit() {
   const QString session = QStringLiteral("org.gnome.SessionManager");
   reply = Call(session, QStringLiteral("/org/gnome/SessionManager"), session, QStringLiteral("Inhibit"),
                {kApplication, 0u, kReason, 8u});
-  if (Answered(reply))
-    held_ = Held{session, QStringLiteral("/org/gnome/SessionManager"), session, reply.arguments().first().toUInt()};
+  if (Answered(reply)) {
+    held_ = Held{session, QStringLiteral("/org/gnome/SessionManager"), session, QStringLiteral("Uninhibit"),
+                 {reply.arguments().first().toUInt()}};
+  }
 }
 
 void DBusScreenSaver::UnInhibit() {
   if (!held_) return;
-  if (held_->interface == QStringLiteral("org.freedesktop.portal.Request")) {
-    Call(held_->service, held_->path, held_->interface, QStringLiteral("Close"), {});
-  } else {
-    // org.freedesktop.ScreenSaver spells it UnInhibit, GNOME's session manager Uninhibit.
-    const QString method = held_->service == QStringLiteral("org.gnome.SessionManager")
-                               ? QStringLiteral("Uninhibit")
-                               : QStringLiteral("UnInhibit");
-    Call(held_->service, held_->path, held_->interface, method, {held_->cookie});
-  }
+  Call(held_->service, held_->path, held_->interface, held_->releaseMethod, held_->releaseArguments);
   held_.reset();
 }
 

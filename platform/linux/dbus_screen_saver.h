@@ -8,8 +8,8 @@
 #include "platform/screen_saver.h"
 
 #include <QString>
+#include <QVariantList>
 
-#include <cstdint>
 #include <optional>
 
 class DBusScreenSaver : public IScreenSaverBackend {
@@ -21,11 +21,13 @@ class DBusScreenSaver : public IScreenSaverBackend {
   QString HeldBy() const;
 
  private:
+  // Who took the inhibition and the call that gives it back.
   struct Held {
     QString service;
-    QString path;       // the object that took it (the portal: the request handle to close)
-    QString interface;  // where its release is called
-    uint32_t cookie = 0;
+    QString path;  // the object that took it (the portal: the request handle to close)
+    QString interface;
+    QString releaseMethod;
+    QVariantList releaseArguments;  // the cookie, where there is one
   };
   std::optional<Held> held_;
 };
