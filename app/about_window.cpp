@@ -106,7 +106,14 @@ void Tf_about::showEvent(QShowEvent* event) {
   Label2->setText(QStringLiteral("(Ver2.09 2018-04-30)"));
   // An address wider than the label loses its middle, never its ends; the tooltip holds it whole.
   const QString address = MakerPageUrl().toString();
-  Label8->setText(Label8->fontMetrics().elidedText(address, Qt::ElideMiddle, Label8->width()));
+  // Eliding measures in fractions of a pixel and the label in whole ones, so a result can come out
+  // a pixel too wide: elide again against a narrower width until it fits.
+  const QFontMetrics metrics = Label8->fontMetrics();
+  QString shown = address;
+  for (int width = Label8->width(); width > 0 && metrics.horizontalAdvance(shown) > Label8->width(); --width) {
+    shown = metrics.elidedText(address, Qt::ElideMiddle, width);
+  }
+  Label8->setText(shown);
   Label8->setToolTip(address);
   if (QScreen* screen = this->screen()) {
     QRect placed = frameGeometry();
