@@ -14,10 +14,13 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <linux/videodev2.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -27,6 +30,28 @@ int SliderPosition(const CameraControl& control, int64_t value) {
 }
 
 int64_t SliderValue(const CameraControl& control, int position) { return control.Minimum + position * control.Step; }
+
+// The automatic modes and the manual values they govern, which the window shows one under the
+// other whatever the driver's order (UVC lists the focus value before its switch).
+constexpr std::pair<uint32_t, uint32_t> kGovernedControls[] = {
+    {V4L2_CID_AUTO_WHITE_BALANCE, V4L2_CID_WHITE_BALANCE_TEMPERATURE},
+    {V4L2_CID_EXPOSURE_AUTO, V4L2_CID_EXPOSURE_ABSOLUTE},
+    {V4L2_CID_FOCUS_AUTO, V4L2_CID_FOCUS_ABSOLUTE},
+};
+
+std::vector<CameraControl> InDisplayOrder(std::vector<CameraControl> controls) {
+  const auto at = [&controls](uint32_t id) {
+    return std::find_if(controls.begin(), controls.end(), [id](const CameraControl& c) { return c.Id == id; });
+  };
+  for (const auto& [mode, governed] : kGovernedControls) {
+    auto value = at(governed);
+    if (at(mode) == controls.end() || value == controls.end()) continue;
+    CameraControl moved = std::move(*value);
+    controls.erase(value);
+    controls.insert(at(mode) + 1, std::move(moved));
+  }
+  return controls;
+}
 
 }  // namespace
 
@@ -42,7 +67,7 @@ CameraSettingsDialog::CameraSettingsDialog(std::unique_ptr<CameraControls> contr
   layout->addLayout(grid);
 
   if (controls_) {
-    for (CameraControl& control : controls_->List()) rows_.push_back({std::move(control)});
+    for (CameraControl& control : InDisplayOrder(controls_->List())) rows_.push_back({std::move(control)});
   }
   for (Row& row : rows_) {
     const int line = grid->rowCount();

@@ -61,13 +61,14 @@ void DescribeLayout(v4l2_pix_format& pix, uint32_t rowPadding) {
 // A picture that moves: a luma ramp across the frame that shifts with the frame number.
 uint8_t Luma(uint32_t x, uint32_t frame) { return static_cast<uint8_t>(16 + (x / 4 + frame * 6) % 220); }
 
-void FillRaw(const v4l2_pix_format& pix, uint32_t frame, uint8_t* data) {
+// `lumaOffset` is how far the brightness control stands from its default.
+void FillRaw(const v4l2_pix_format& pix, uint32_t frame, int lumaOffset, uint8_t* data) {
   std::memset(data, PaddingByte, pix.sizeimage);
   const uint32_t bytes = BytesPerPixel(pix.pixelformat);
   for (uint32_t y = 0; y < pix.height; ++y) {
     uint8_t* row = data + static_cast<size_t>(y) * pix.bytesperline;
     for (uint32_t x = 0; x < pix.width; ++x) {
-      const uint8_t luma = Luma(x, frame);
+      const auto luma = static_cast<uint8_t>(std::clamp(Luma(x, frame) + lumaOffset, 16, 235));
       uint8_t* pixel = row + static_cast<size_t>(x) * bytes;
       switch (pix.pixelformat) {
         case V4L2_PIX_FMT_YUYV: pixel[0] = luma; pixel[1] = 128; break;
@@ -578,7 +579,9 @@ bool FakeV4l2System::Dequeue(Handle& handle, void* argument) {
   std::vector<uint8_t>& memory = handle.buffers[buffer->index];
   const auto compressed = node.camera.compressedFrames.find({node.format.pixelformat, node.format.width, node.format.height});
   if (BytesPerPixel(node.format.pixelformat) != 0) {
-    FillRaw(node.format, frame, memory.data());
+    const FakeControl* brightness = FindControl(node.camera.controls, V4L2_CID_BRIGHTNESS);
+    const int lumaOffset = brightness ? static_cast<int>(node.controlValues[V4L2_CID_BRIGHTNESS] - brightness->defaultValue) : 0;
+    FillRaw(node.format, frame, lumaOffset, memory.data());
     buffer->bytesused = node.format.sizeimage;
   } else if (compressed != node.camera.compressedFrames.end() && !compressed->second.empty()) {
     const std::vector<uint8_t>& payload = compressed->second[frame % compressed->second.size()];

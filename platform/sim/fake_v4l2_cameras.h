@@ -4,7 +4,7 @@
 // rows, memory-mapped buffers filled in real time with a moving picture and stamped with the
 // monotonic clock, spurious wake-ups (EAGAIN), a node the user may not open, and unplugging
 // (ENODEV and POLLERR for every open handle) and plugging in again under another node number.
-// Their controls answer as the UVC driver's do: listed with V4L2_CTRL_FLAG_NEXT_CTRL among the
+// Their controls answer as the UVC driver's do (and brightness brightens the raw pictures): listed with V4L2_CTRL_FLAG_NEXT_CTRL among the
 // class entries, menus with holes, manual controls flagged inactive while their auto control is
 // on, values kept by the camera for every open handle.
 

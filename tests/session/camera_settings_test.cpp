@@ -140,6 +140,17 @@ TEST_F(CameraSettings, TheItemIsOffWithoutACameraAndForTheTestCamera) {
   EXPECT_EQ(window_->CameraSettingsWindow(), nullptr);
 }
 
+TEST_F(CameraSettings, ACameraWithoutSettingsSaysSoInOneLine) {
+  FakeCamera plain = FakeCamera::Nv12Only();
+  plain.controls.clear();
+  Replug(plain);
+  CameraSettingsDialog* dialog = OpenSettings();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->MessageText(), QStringLiteral("此摄像头没有可调的设置。"));
+  EXPECT_FALSE(dialog->DefaultsButton()->isEnabled());
+  EXPECT_TRUE(dialog->findChildren<QSlider*>().isEmpty());
+}
+
 TEST_F(CameraSettings, TheWindowShowsEachControlWithItsWidgetRangeAndChineseName) {
   CameraSettingsDialog* dialog = OpenSettings();
   ASSERT_TRUE(dialog);
@@ -254,6 +265,39 @@ TEST_F(CameraSettings, ChangesReachTheStreamingCameraAndTheManualControlsFollowT
   // The preview ran on through all of it.
   const int32_t frames = window_->Session().HookState().FrameCount;
   EXPECT_TRUE(WaitFor([&] { return window_->Session().HookState().FrameCount > frames + 5; }, 5'000));
+}
+
+// Pixels lighter than mid-grey across the middle rows. The modelled camera's picture is a ramp
+// that wraps and moves along, so a whole row always holds some at the default brightness, and
+// none once the brightness is 100 below it.
+int LightPixels(const QImage& picture) {
+  int count = 0;
+  for (int y = picture.height() * 3 / 8; y < picture.height() * 5 / 8; ++y) {
+    for (int x = 0; x < picture.width(); ++x) count += qGray(picture.pixel(x, y)) > 150;
+  }
+  return count;
+}
+
+TEST_F(CameraSettings, ABrightnessChangeShowsInThePreviewAndTheRecordingWhileTheyRun) {
+  window_->N29->setChecked(false);  // no photo frame over the picture's sides
+  StartPreview();
+  CameraSettingsDialog* dialog = OpenSettings();
+  ASSERT_TRUE(dialog);
+  window_->B_avi_start->click();
+  ASSERT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
+  RunEventsFor(1'200);
+  EXPECT_GT(LightPixels(window_->PreviewPicture()), 1000);
+  Slide(dialog, V4L2_CID_BRIGHTNESS, 28);  // 100 below the default
+  RunEventsFor(1'200);
+  EXPECT_LT(LightPixels(window_->PreviewPicture()), 50);
+  window_->b_avi_stop->click();
+
+  const QImage early = DecodedFrameAt(RecordingFile(), 0.6, home_->filePath("early.png"));
+  const QImage late = DecodedFrameAt(RecordingFile(), 2.0, home_->filePath("late.png"));
+  ASSERT_EQ(early.size(), QSize(640, 480));
+  ASSERT_EQ(late.size(), QSize(640, 480));
+  EXPECT_GT(LightPixels(early), 1000);
+  EXPECT_LT(LightPixels(late), 50);
 }
 
 TEST_F(CameraSettings, ValuesComeBackAtTheNextConnectOfTheSameCameraOnly) {
