@@ -2,6 +2,8 @@
 
 #include <linux/videodev2.h>
 
+#include <cerrno>
+
 QString CameraControlLabel(const CameraControl& control) {
   switch (control.Id) {
     case V4L2_CID_BRIGHTNESS: return QStringLiteral("亮度");
@@ -52,3 +54,10 @@ QString CameraChoiceLabel(const CameraControl& control, const CameraControlChoic
 }
 
 QString NoCameraSettingsText() { return QStringLiteral("此摄像头没有可调的设置。"); }
+
+QString CameraValueRefusedText(const QString& controlLabel, int error) {
+  if (error == EACCES) return QStringLiteral("“%1”现在由自动模式控制,请先关闭它的自动模式。").arg(controlLabel);
+  return QStringLiteral("摄像头没有接受“%1”的这个值。").arg(controlLabel);
+}
+
+QString CameraSettingsUnreachableText() { return QStringLiteral("无法读取摄像头的设置,摄像头可能已经拔出。"); }

@@ -11,3 +11,6 @@ QString CameraChoiceLabel(const CameraControl& control, const CameraControlChoic
 
 // The one line shown for a camera that offers nothing to set.
 QString NoCameraSettingsText();
+// The camera did not take a value (errno `error`), or cannot be reached any more.
+QString CameraValueRefusedText(const QString& controlLabel, int error);
+QString CameraSettingsUnreachableText();

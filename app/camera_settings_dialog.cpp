@@ -17,9 +17,7 @@
 #include <linux/videodev2.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -159,6 +157,7 @@ void CameraSettingsDialog::ShowValue(const Row& row) {
 void CameraSettingsDialog::Refresh() {
   if (!controls_) return;
   const std::vector<CameraControl> now = controls_->List();
+  if (now.empty() && !rows_.empty()) ShowMessage(CameraSettingsUnreachableText());
   for (Row& row : rows_) {
     const auto found = std::find_if(now.begin(), now.end(), [&row](const CameraControl& c) { return c.Id == row.control.Id; });
     if (found == now.end()) {
@@ -171,26 +170,32 @@ void CameraSettingsDialog::Refresh() {
   }
 }
 
+// A plain value changes nothing else, so only a mode (or a refusal) reads the others back: a
+// slider being dragged costs one write a step.
 void CameraSettingsDialog::Change(uint32_t id, int64_t value) {
+  Row* row = FindRow(id);
+  if (!row) return;
   if (controls_->Set(id, value)) {
+    row->control.Value = value;
     SaveCameraSetting(identity_, id, value);
     message_->setVisible(false);
+    if (row->control.Kind == CameraControlKind::Integer) return;
   } else {
-    const int error = errno;
-    const Row* row = FindRow(id);
-    const QString label = row ? CameraControlLabel(row->control) : QString();
-    message_->setText(QStringLiteral("摄像头没有接受“%1”的这个值(%2)。").arg(label, QString::fromLocal8Bit(std::strerror(error))));
-    message_->setVisible(true);
+    ShowMessage(CameraValueRefusedText(CameraControlLabel(row->control), errno));
   }
   Refresh();
 }
 
+void CameraSettingsDialog::ShowMessage(const QString& text) {
+  message_->setText(text);
+  message_->setVisible(true);
+}
+
 void CameraSettingsDialog::RestoreDefaults() {
+  const std::vector<CameraControl> offered = controls_->List();
   std::vector<std::pair<uint32_t, int64_t>> defaults;
-  std::vector<CameraControl> offered;
-  for (const Row& row : rows_) {
-    if (row.control.Value != row.control.Default) defaults.emplace_back(row.control.Id, row.control.Default);
-    offered.push_back(row.control);
+  for (const CameraControl& control : offered) {
+    if (control.Value != control.Default) defaults.emplace_back(control.Id, control.Default);
   }
   SetCameraControls(*controls_, defaults, offered, false);
   ForgetCameraSettings(identity_);
@@ -198,9 +203,13 @@ void CameraSettingsDialog::RestoreDefaults() {
   Refresh();
 }
 
-const CameraSettingsDialog::Row* CameraSettingsDialog::FindRow(uint32_t id) const {
+CameraSettingsDialog::Row* CameraSettingsDialog::FindRow(uint32_t id) {
   const auto found = std::find_if(rows_.begin(), rows_.end(), [id](const Row& row) { return row.control.Id == id; });
   return found == rows_.end() ? nullptr : &*found;
+}
+
+const CameraSettingsDialog::Row* CameraSettingsDialog::FindRow(uint32_t id) const {
+  return const_cast<CameraSettingsDialog*>(this)->FindRow(id);
 }
 
 QWidget* CameraSettingsDialog::ControlWidget(uint32_t id) const {

@@ -49,6 +49,8 @@ class CameraSettingsDialog : public QDialog {
   // The user changed a control: to the camera, kept, and the others read back.
   void Change(uint32_t id, int64_t value);
   void RestoreDefaults();
+  void ShowMessage(const QString& text);
+  Row* FindRow(uint32_t id);
   const Row* FindRow(uint32_t id) const;
 
   std::unique_ptr<CameraControls> controls_;

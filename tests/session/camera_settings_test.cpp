@@ -4,6 +4,7 @@
 #include "tests/session/session_window_fixture.h"
 
 #include "app/camera_settings_dialog.h"
+#include "app/camera_settings_store.h"
 #include "platform/sim/fake_v4l2_cameras.h"
 #include "tests/simulated_platform.h"
 #include "util/ini_file.h"
@@ -149,6 +150,19 @@ TEST_F(CameraSettings, ACameraWithoutSettingsSaysSoInOneLine) {
   EXPECT_EQ(dialog->MessageText(), QStringLiteral("此摄像头没有可调的设置。"));
   EXPECT_FALSE(dialog->DefaultsButton()->isEnabled());
   EXPECT_TRUE(dialog->findChildren<QSlider*>().isEmpty());
+}
+
+TEST_F(CameraSettings, ACameraUnpluggedUnderTheWindowIsToldAndItsControlsGoGrey) {
+  CameraSettingsDialog* dialog = OpenSettings();
+  ASSERT_TRUE(dialog);
+  cameras_.Unplug(0);
+  Slide(dialog, V4L2_CID_BRIGHTNESS, 10);
+  EXPECT_EQ(dialog->MessageText(), QStringLiteral("无法读取摄像头的设置,摄像头可能已经拔出。"));
+  for (uint32_t id : {V4L2_CID_BRIGHTNESS, V4L2_CID_POWER_LINE_FREQUENCY, V4L2_CID_FOCUS_AUTO}) {
+    EXPECT_FALSE(dialog->ControlWidget(id)->isEnabled()) << std::hex << id;
+  }
+  EXPECT_TRUE(LoadCameraSettings(QStringLiteral("usb-0000:00:14.0-1 HD Webcam C270")).empty())
+      << "a value the camera did not take is not kept";
 }
 
 TEST_F(CameraSettings, TheWindowShowsEachControlWithItsWidgetRangeAndChineseName) {
