@@ -36,8 +36,10 @@ std::vector<CameraControl> V4l2CameraControls::List() {
   std::vector<CameraControl> controls;
   v4l2_query_ext_ctrl query{};
   query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
-  while (system_.Ioctl(fd_, VIDIOC_QUERY_EXT_CTRL, &query) == 0) {
-    const uint32_t id = query.id;
+  uint32_t previous = 0;
+  // Ids only grow; a driver that answers otherwise would keep the walk going for ever.
+  while (system_.Ioctl(fd_, VIDIOC_QUERY_EXT_CTRL, &query) == 0 && query.id > previous) {
+    const uint32_t id = previous = query.id;
     CameraControl control;
     const bool shown = KindOf(query.type, &control.Kind) && query.elems <= 1 && query.nr_of_dims == 0 &&
                        !(query.flags & (V4L2_CTRL_FLAG_DISABLED | V4L2_CTRL_FLAG_READ_ONLY |

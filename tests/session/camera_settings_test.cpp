@@ -170,6 +170,7 @@ TEST_F(CameraSettings, TheWindowShowsEachControlWithItsWidgetRangeAndChineseName
   ASSERT_TRUE(dialog);
   EXPECT_FALSE(dialog->isModal());
   EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("摄像头设置 - HD Webcam C270"));
 
   struct Slider {
     uint32_t id;
