@@ -6,6 +6,7 @@
 #include "app/camera_settings_dialog.h"
 #include "app/camera_settings_store.h"
 #include "platform/sim/fake_v4l2_cameras.h"
+#include "tests/devices/modelled_v4l2_input.h"
 #include "tests/simulated_platform.h"
 #include "util/ini_file.h"
 
@@ -417,6 +418,29 @@ TEST_F(CameraSettings, RestoringTheDefaultsPutsTheDriversDefaultsBackAndKeepsNot
   window_->btn_open->click();
   ASSERT_TRUE(WaitFor([this] { return window_->Label4->text().startsWith(QStringLiteral("已连接:")); }, 30'000));
   EXPECT_EQ(cameras_.ControlWrites(kNode).size(), writes);
+}
+
+TEST_F(CameraSettings, OnTheFfmpegInputPathTheSettingsWorkTheSame) {
+  RegisterModelledV4l2Input();
+  FakeCamera resetting = FakeCamera::UvcWebcam();
+  resetting.controlsResetOnFormat = true;
+  Replug(resetting);
+  window_->RadioButton1->setChecked(true);  // "使用directshow": the camera by name, through FFmpeg
+  StartPreview();
+  ASSERT_EQ(LastModelledV4l2Opening().inputFormat, "yuyv422") << "not the FFmpeg input's path";
+  CameraSettingsDialog* dialog = OpenSettings();
+  ASSERT_TRUE(dialog);
+  Slide(dialog, V4L2_CID_BRIGHTNESS, 200);
+  EXPECT_EQ(Value(V4L2_CID_BRIGHTNESS), 200);
+  ChooseEntry(dialog, V4L2_CID_EXPOSURE_AUTO, QStringLiteral("手动"));
+  EXPECT_TRUE(Editor<QSlider>(dialog, V4L2_CID_EXPOSURE_ABSOLUTE)->isEnabled());
+  CloseSettings();
+
+  // The input sets the format anew at the next connect, which resets the controls; the kept
+  // values follow it.
+  Reconnect();
+  EXPECT_EQ(Value(V4L2_CID_BRIGHTNESS), 200);
+  EXPECT_EQ(Value(V4L2_CID_EXPOSURE_AUTO), V4L2_EXPOSURE_MANUAL);
 }
 
 TEST_F(CameraSettings, KeptValuesTheCameraNoLongerTakesAreSkippedWithALogLine) {
