@@ -1,6 +1,7 @@
 #include "app/capture_session.h"
 
 #include "app/camera_modes.h"
+#include "app/camera_settings_store.h"
 #include "app/capture_session_clock.h"
 #include "app/capture_session_sound.h"
 #include "app/control_values.h"
@@ -325,6 +326,8 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, const QStri
     ShowEngineFailure(CameraOpenFailureText(devices_));
     return -1;
   }
+  // The camera's format is set now, which some drivers reset the controls for.
+  ApplySavedSettingsToSessionCamera();
   TVideoInputMode camera;
   if (encoder_.VideoInputMode(task, &camera)) {
     cameraModeText_ = QStringLiteral("摄像头: ") + CameraModeText(camera.Width, camera.Height, camera.Format,

@@ -3,6 +3,7 @@
 #include "app/about_window.h"
 #include "app/button_edit.h"
 #include "app/camera_modes.h"
+#include "app/camera_settings_dialog.h"
 #include "app/capture_session.h"
 #include "app/control_values.h"
 #include "app/frame_hook_still.h"
@@ -143,6 +144,9 @@ void TF_main::BuildMenu() {
   connect(N29, &QAction::triggered, this, &TF_main::N29Click);
   N26 = Named(settings->addAction(QStringLiteral("选择像框图片")), "N26");
   connect(N26, &QAction::triggered, this, &TF_main::N26Click);
+  CameraSettingsItem = Named(settings->addAction(QStringLiteral("摄像头设置…")), "CameraSettingsItem");
+  connect(CameraSettingsItem, &QAction::triggered, this, &TF_main::CameraSettingsItemClick);
+  connect(settings, &QMenu::aboutToShow, this, &TF_main::UpdateCameraSettingsItem);
 
   QMenu* window = MainMenu1->addMenu(QStringLiteral("窗口"));
   N31 = Named(window->addAction(QStringLiteral("不使用皮肤")), "N31");
@@ -503,6 +507,7 @@ void TF_main::StartUp() {
   // A stored number that is not one gives way to the first.
   if (!PictureNumberText(e_index->text())) e_index->setText(QStringLiteral("001"));
   RestoreDefaultsOfStoredValuesOutOfRange();
+  UpdateCameraSettingsItem();
   if (CountVideoInputDevices() > 0) {
     N29->setChecked(ReadIniBool(SettingsFilePath(), QStringLiteral("F_main"), QStringLiteral("N29"), N29->isChecked()));
     QImage builtIn;
@@ -575,6 +580,22 @@ void TF_main::N26Click() {
     rememberedFrameLoaded_ = true;
     WriteIniString(SettingsFilePath(), QStringLiteral("image"), QStringLiteral("frame_file"), *chosen);
   });
+}
+
+void TF_main::UpdateCameraSettingsItem() { CameraSettingsItem->setEnabled(SettingsCamera().has_value()); }
+
+CameraSettingsDialog* TF_main::CameraSettingsWindow() const { return cameraSettings_; }
+
+void TF_main::CameraSettingsItemClick() {
+  if (cameraSettings_) {
+    cameraSettings_->raise();
+    cameraSettings_->activateWindow();
+    return;
+  }
+  const std::optional<VideoCaptureDevice> camera = SettingsCamera();
+  if (!camera) return;
+  cameraSettings_ = OpenCameraSettings(*camera, this);
+  cameraSettings_->show();
 }
 
 // The photo frame chosen in an earlier run, decoded once, when the frame is first switched on; a

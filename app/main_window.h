@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -26,6 +27,7 @@ class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class QTimer;
+class CameraSettingsDialog;
 class CaptureSession;
 class PreviewImage;
 class TButtonEdit;
@@ -57,6 +59,11 @@ class TF_main : public QMainWindow, public SessionView {
   void ShowMessage(const QString& text, const QString& title, bool topmost) override;
   void SessionOperationEnded() override;
 
+  // "摄像头设置…" is on for a camera of the machine, off without one and for the test camera.
+  void UpdateCameraSettingsItem();
+  // The open camera settings window, else null.
+  CameraSettingsDialog* CameraSettingsWindow() const;
+
   // Drives the encoder behind the five session buttons and runs the frame hook.
   CaptureSession& Session() { return *session_; }
 
@@ -65,6 +72,7 @@ class TF_main : public QMainWindow, public SessionView {
   QAction* N2;   // 退出
   QAction* N29;  // 使用像框
   QAction* N26;  // 选择像框图片
+  QAction* CameraSettingsItem;  // 摄像头设置…
   QAction* N31;  // 不使用皮肤
   QAction* N6;   // help
   QAction* N7;   // 软件许可协议
@@ -147,6 +155,7 @@ class TF_main : public QMainWindow, public SessionView {
   void ExitClick();
   void N29Click();
   void N26Click();
+  void CameraSettingsItemClick();
   void N31Click();
   void RzButtonEdit1Click();
   void RzButtonEdit2Click();
@@ -187,6 +196,7 @@ class TF_main : public QMainWindow, public SessionView {
   void CloseSessionAndSave();
 
   std::unique_ptr<CaptureSession> session_;
+  QPointer<CameraSettingsDialog> cameraSettings_;
   QString idleStatusText_;
   std::vector<CameraModeOffer> cameraModes_;  // in the order of cb_camera_mode
   bool shown_ = false;

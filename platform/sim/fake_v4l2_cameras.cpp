@@ -61,13 +61,14 @@ void DescribeLayout(v4l2_pix_format& pix, uint32_t rowPadding) {
 // A picture that moves: a luma ramp across the frame that shifts with the frame number.
 uint8_t Luma(uint32_t x, uint32_t frame) { return static_cast<uint8_t>(16 + (x / 4 + frame * 6) % 220); }
 
-void FillRaw(const v4l2_pix_format& pix, uint32_t frame, uint8_t* data) {
+// `lumaOffset` is how far the brightness control stands from its default.
+void FillRaw(const v4l2_pix_format& pix, uint32_t frame, int lumaOffset, uint8_t* data) {
   std::memset(data, PaddingByte, pix.sizeimage);
   const uint32_t bytes = BytesPerPixel(pix.pixelformat);
   for (uint32_t y = 0; y < pix.height; ++y) {
     uint8_t* row = data + static_cast<size_t>(y) * pix.bytesperline;
     for (uint32_t x = 0; x < pix.width; ++x) {
-      const uint8_t luma = Luma(x, frame);
+      const auto luma = static_cast<uint8_t>(std::clamp(Luma(x, frame) + lumaOffset, 16, 235));
       uint8_t* pixel = row + static_cast<size_t>(x) * bytes;
       switch (pix.pixelformat) {
         case V4L2_PIX_FMT_YUYV: pixel[0] = luma; pixel[1] = 128; break;
@@ -94,7 +95,40 @@ void FillRaw(const v4l2_pix_format& pix, uint32_t frame, uint8_t* data) {
   }
 }
 
+const FakeControl* FindControl(const std::vector<FakeControl>& controls, uint32_t id) {
+  for (const FakeControl& control : controls) {
+    if (control.id == id) return &control;
+  }
+  return nullptr;
+}
+
+void CopyName(const std::string& name, char* field, size_t size) {
+  std::strncpy(field, name.c_str(), size - 1);
+  field[size - 1] = '\0';
+}
+
 }  // namespace
+
+std::vector<FakeControl> FakeCamera::UvcControls() {
+  constexpr uint32_t Integer = V4L2_CTRL_TYPE_INTEGER, Boolean = V4L2_CTRL_TYPE_BOOLEAN, Menu = V4L2_CTRL_TYPE_MENU;
+  return {
+      {V4L2_CID_BRIGHTNESS, Integer, "Brightness", 0, 255, 1, 128, {}, 0, {}},
+      {V4L2_CID_CONTRAST, Integer, "Contrast", 0, 255, 1, 32, {}, 0, {}},
+      {V4L2_CID_AUTO_WHITE_BALANCE, Boolean, "White Balance, Automatic", 0, 1, 1, 1, {}, 0, {}},
+      {V4L2_CID_POWER_LINE_FREQUENCY, Menu, "Power Line Frequency", 0, 2, 1, 2,
+       {{0, "Disabled"}, {1, "50 Hz"}, {2, "60 Hz"}}, 0, {}},
+      {V4L2_CID_WHITE_BALANCE_TEMPERATURE, Integer, "White Balance Temperature", 2000, 6500, 10, 4000, {},
+       V4L2_CID_AUTO_WHITE_BALANCE, {1}},
+      // UVC offers manual and aperture priority only: the menu has holes at 0 and 2.
+      {V4L2_CID_EXPOSURE_AUTO, Menu, "Auto Exposure", 0, 3, 1, V4L2_EXPOSURE_APERTURE_PRIORITY,
+       {{V4L2_EXPOSURE_MANUAL, "Manual Mode"}, {V4L2_EXPOSURE_APERTURE_PRIORITY, "Aperture Priority Mode"}}, 0, {}},
+      {V4L2_CID_EXPOSURE_ABSOLUTE, Integer, "Exposure Time, Absolute", 3, 2047, 1, 250, {}, V4L2_CID_EXPOSURE_AUTO,
+       {V4L2_EXPOSURE_AUTO, V4L2_EXPOSURE_APERTURE_PRIORITY}},
+      {V4L2_CID_EXPOSURE_AUTO_PRIORITY, Boolean, "Exposure, Dynamic Framerate", 0, 1, 1, 0, {}, 0, {}},
+      {V4L2_CID_FOCUS_ABSOLUTE, Integer, "Focus, Absolute", 0, 250, 5, 0, {}, V4L2_CID_FOCUS_AUTO, {1}},
+      {V4L2_CID_FOCUS_AUTO, Boolean, "Focus, Automatic Continuous", 0, 1, 1, 1, {}, 0, {}},
+  };
+}
 
 FakeCamera FakeCamera::UvcWebcam() {
   FakeCamera camera;
@@ -103,6 +137,7 @@ FakeCamera FakeCamera::UvcWebcam() {
       {V4L2_PIX_FMT_YUYV, {{640, 480, {30, 15}}, {1280, 720, {10, 5}}}},
       {V4L2_PIX_FMT_MJPEG, {{640, 480, {30, 15}}, {1280, 720, {30, 15}}, {1920, 1080, {30, 15}}}},
   };
+  camera.controls = UvcControls();
   return camera;
 }
 
@@ -110,6 +145,7 @@ FakeCamera FakeCamera::Nv12Only() {
   FakeCamera camera;
   camera.card = "Integrated Camera";
   camera.formats = {{V4L2_PIX_FMT_NV12, {{640, 480, {30}}, {1280, 720, {30}}}}};
+  camera.controls = UvcControls();
   return camera;
 }
 
@@ -118,6 +154,7 @@ FakeCamera FakeCamera::H264AndMjpeg() {
   camera.card = "HD Pro Webcam C920";
   const std::vector<FakeFrameSize> sizes = {{640, 480, {30, 15}}, {1280, 720, {30, 15}}, {1920, 1080, {30, 15}}};
   camera.formats = {{V4L2_PIX_FMT_H264, sizes}, {V4L2_PIX_FMT_MJPEG, sizes}};
+  camera.controls = UvcControls();
   return camera;
 }
 
@@ -127,6 +164,20 @@ struct FakeV4l2System::Node {
   bool unplugged = false;
   v4l2_pix_format format{};
   uint32_t framesPerSecond = 0;
+  std::map<uint32_t, int64_t> controlValues;  // by id; the camera's, whichever handle set them
+
+  void ResetControls() {
+    controlValues.clear();
+    for (const FakeControl& control : camera.controls) controlValues[control.id] = control.defaultValue;
+  }
+  bool Inactive(const FakeControl& control) const { return InactiveWith(control, controlValues); }
+  static bool InactiveWith(const FakeControl& control, const std::map<uint32_t, int64_t>& values) {
+    if (!control.autoControl) return false;
+    const auto found = values.find(control.autoControl);
+    if (found == values.end()) return false;
+    const auto& autoValues = control.inactiveWhileAutoIs;
+    return std::find(autoValues.begin(), autoValues.end(), found->second) != autoValues.end();
+  }
 };
 
 struct FakeV4l2System::Handle {
@@ -157,6 +208,7 @@ void FakeV4l2System::Plug(int nodeNumber, FakeCamera camera) {
   node->format.height = first.sizes.at(0).height;
   DescribeLayout(node->format, node->camera.rowPadding);
   node->framesPerSecond = first.sizes[0].framesPerSecond.at(0);
+  node->ResetControls();
   std::lock_guard lock(mutex_);
   nodes_[nodeNumber] = std::move(node);
 }
@@ -184,6 +236,22 @@ FakeV4l2System::Streamed FakeV4l2System::LastStreamed(const std::string& path) c
   std::lock_guard lock(mutex_);
   const auto found = streamed_.find(path);
   return found == streamed_.end() ? Streamed{} : found->second;
+}
+
+int64_t FakeV4l2System::ControlValue(const std::string& path, uint32_t id) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [number, node] : nodes_) {
+    if (node->path != path) continue;
+    const auto found = node->controlValues.find(id);
+    if (found != node->controlValues.end()) return found->second;
+  }
+  return 0;
+}
+
+std::vector<std::pair<uint32_t, int64_t>> FakeV4l2System::ControlWrites(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto found = controlWrites_.find(path);
+  return found == controlWrites_.end() ? std::vector<std::pair<uint32_t, int64_t>>{} : found->second;
 }
 
 std::vector<std::string> FakeV4l2System::NodePaths() {
@@ -321,6 +389,7 @@ int FakeV4l2System::IoctlLocked(Handle& handle, unsigned long request, void* arg
       pix.height = best->height;
       DescribeLayout(pix, camera.rowPadding);
       node.format = pix;
+      if (camera.controlsResetOnFormat) node.ResetControls();
       // The rate falls back to the fastest the new mode has when the old one is not offered.
       const auto& rates = best->framesPerSecond;
       if (std::find(rates.begin(), rates.end(), node.framesPerSecond) == rates.end()) node.framesPerSecond = rates.at(0);
@@ -374,8 +443,109 @@ int FakeV4l2System::IoctlLocked(Handle& handle, unsigned long request, void* arg
       handle.streaming = false;
       handle.queued.clear();
       return 0;
+    case VIDIOC_QUERY_EXT_CTRL: return QueryControl(node, argument);
+    case VIDIOC_QUERYMENU: return QueryMenu(node, argument);
+    case VIDIOC_G_EXT_CTRLS:
+    case VIDIOC_S_EXT_CTRLS: return AccessControls(node, request, argument);
     default: return fail(ENOTTY);
   }
+}
+
+// The controls in id order, each class announced by its class entry before its first control, as
+// the V4L2 control framework lists them.
+int FakeV4l2System::QueryControl(const Node& node, void* argument) {
+  auto* query = static_cast<v4l2_query_ext_ctrl*>(argument);
+  const bool next = query->id & V4L2_CTRL_FLAG_NEXT_CTRL;
+  const uint32_t id = query->id & ~(V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND);
+  std::vector<FakeControl> listed;
+  for (const FakeControl& control : node.camera.controls) {
+    const uint32_t classId = V4L2_CTRL_ID2CLASS(control.id) | 1;
+    if (listed.empty() || V4L2_CTRL_ID2CLASS(listed.back().id) != V4L2_CTRL_ID2CLASS(control.id)) {
+      listed.push_back({classId, V4L2_CTRL_TYPE_CTRL_CLASS,
+                        classId == V4L2_CID_USER_CLASS ? "User Controls" : "Camera Controls", 0, 0, 0, 0, {}, 0, {}});
+    }
+    listed.push_back(control);
+  }
+  const FakeControl* found = nullptr;
+  for (const FakeControl& control : listed) {
+    if (next ? control.id > id : control.id == id) {
+      found = &control;
+      break;
+    }
+  }
+  if (!found) {
+    errno = EINVAL;
+    return -1;
+  }
+  *query = {};
+  query->id = found->id;
+  query->type = found->type;
+  CopyName(found->name, query->name, sizeof query->name);
+  query->minimum = found->minimum;
+  query->maximum = found->maximum;
+  query->step = found->step;
+  query->default_value = found->defaultValue;
+  if (found->type == V4L2_CTRL_TYPE_CTRL_CLASS) query->flags = V4L2_CTRL_FLAG_READ_ONLY | V4L2_CTRL_FLAG_WRITE_ONLY;
+  if (node.Inactive(*found)) query->flags |= V4L2_CTRL_FLAG_INACTIVE;
+  query->elem_size = found->type == V4L2_CTRL_TYPE_CTRL_CLASS ? 0 : sizeof(int32_t);
+  query->elems = 1;
+  return 0;
+}
+
+int FakeV4l2System::QueryMenu(const Node& node, void* argument) {
+  auto* item = static_cast<v4l2_querymenu*>(argument);
+  const FakeControl* control = FindControl(node.camera.controls, item->id);
+  if (control && control->type == V4L2_CTRL_TYPE_MENU) {
+    const auto name = control->menu.find(item->index);
+    if (name != control->menu.end()) {
+      CopyName(name->second, reinterpret_cast<char*>(item->name), sizeof item->name);
+      return 0;
+    }
+  }
+  errno = EINVAL;
+  return -1;
+}
+
+// Reads or writes the controls of one request, all or none; a write of an integer is brought
+// into range and onto the step as the kernel does, a menu index in a hole is refused, and so is a
+// control inactive under its auto control (EACCES, as UVC answers) unless the same request turns
+// that auto control off first.
+int FakeV4l2System::AccessControls(Node& node, unsigned long request, void* argument) {
+  auto* controls = static_cast<v4l2_ext_controls*>(argument);
+  const auto fail = [&](uint32_t index, int error) {
+    controls->error_idx = index;
+    errno = error;
+    return -1;
+  };
+  std::vector<std::pair<uint32_t, int64_t>> writes;
+  std::map<uint32_t, int64_t> after = node.controlValues;
+  for (uint32_t index = 0; index < controls->count; ++index) {
+    v4l2_ext_control& entry = controls->controls[index];
+    const FakeControl* control = FindControl(node.camera.controls, entry.id);
+    if (!control) return fail(index, EINVAL);
+    if (request == VIDIOC_G_EXT_CTRLS) {
+      entry.value = static_cast<int32_t>(node.controlValues[control->id]);
+      continue;
+    }
+    if (Node::InactiveWith(*control, after)) return fail(index, EACCES);
+    int64_t value = entry.value;
+    if (control->type == V4L2_CTRL_TYPE_MENU) {
+      if (!control->menu.count(static_cast<uint32_t>(value))) return fail(index, EINVAL);
+    } else {
+      value = std::clamp<int64_t>(value, control->minimum, control->maximum);
+      const int64_t step = static_cast<int64_t>(std::max<uint64_t>(control->step, 1));
+      value = control->minimum + (value - control->minimum + step / 2) / step * step;
+      if (value > control->maximum) value -= step;
+    }
+    const uint32_t id = entry.id;
+    writes.emplace_back(id, value);
+    after[id] = value;
+  }
+  for (const auto& [id, value] : writes) {
+    node.controlValues[id] = value;
+    controlWrites_[node.path].emplace_back(id, value);
+  }
+  return 0;
 }
 
 int FakeV4l2System::MillisecondsUntilFrame(Handle& handle) {
@@ -409,7 +579,9 @@ bool FakeV4l2System::Dequeue(Handle& handle, void* argument) {
   std::vector<uint8_t>& memory = handle.buffers[buffer->index];
   const auto compressed = node.camera.compressedFrames.find({node.format.pixelformat, node.format.width, node.format.height});
   if (BytesPerPixel(node.format.pixelformat) != 0) {
-    FillRaw(node.format, frame, memory.data());
+    const FakeControl* brightness = FindControl(node.camera.controls, V4L2_CID_BRIGHTNESS);
+    const int lumaOffset = brightness ? static_cast<int>(node.controlValues[V4L2_CID_BRIGHTNESS] - brightness->defaultValue) : 0;
+    FillRaw(node.format, frame, lumaOffset, memory.data());
     buffer->bytesused = node.format.sizeimage;
   } else if (compressed != node.camera.compressedFrames.end() && !compressed->second.empty()) {
     const std::vector<uint8_t>& payload = compressed->second[frame % compressed->second.size()];

@@ -4,6 +4,9 @@
 // rows, memory-mapped buffers filled in real time with a moving picture and stamped with the
 // monotonic clock, spurious wake-ups (EAGAIN), a node the user may not open, and unplugging
 // (ENODEV and POLLERR for every open handle) and plugging in again under another node number.
+// Their controls answer as the UVC driver's do (and brightness brightens the raw pictures): listed with V4L2_CTRL_FLAG_NEXT_CTRL among the
+// class entries, menus with holes, manual controls flagged inactive while their auto control is
+// on, values kept by the camera for every open handle.
 
 #include "platform/v4l2_system.h"
 
@@ -26,6 +29,21 @@ struct FakeFormat {
   std::vector<FakeFrameSize> sizes;
 };
 
+// One control as the camera reports it. It is inactive while the control `autoControl` holds one
+// of `inactiveWhileAutoIs`.
+struct FakeControl {
+  uint32_t id = 0;
+  uint32_t type = 0;  // V4L2_CTRL_TYPE_*
+  std::string name;
+  int64_t minimum = 0;
+  int64_t maximum = 0;
+  uint64_t step = 1;
+  int64_t defaultValue = 0;
+  std::map<uint32_t, std::string> menu;  // by index; the indices missing are the menu's holes
+  uint32_t autoControl = 0;
+  std::vector<int64_t> inactiveWhileAutoIs;
+};
+
 struct FakeCamera {
   std::string card = "USB 2.0 Camera";
   std::string busInfo = "usb-0000:00:14.0-1";
@@ -35,6 +53,12 @@ struct FakeCamera {
   int openError = 0;        // errno that opening the node fails with (EACCES ...)
   // Frames of compressed formats, by format, width and height, handed out in turn.
   std::map<std::tuple<uint32_t, uint32_t, uint32_t>, std::vector<std::vector<uint8_t>>> compressedFrames;
+  std::vector<FakeControl> controls;  // in id order, as the driver lists them
+  bool controlsResetOnFormat = false;  // a format change puts every control back to its default
+
+  // What a UVC webcam offers: brightness, contrast, white balance (auto and temperature), power
+  // line frequency, exposure (auto menu, absolute, dynamic frame rate) and focus (auto, absolute).
+  static std::vector<FakeControl> UvcControls();
 
   // YUYV 640x480@30 and 1280x720@10, MJPEG up to 1920x1080@30.
   static FakeCamera UvcWebcam();
@@ -63,6 +87,10 @@ class FakeV4l2System : public IV4l2System {
     uint32_t framesPerSecond = 0;
   };
   Streamed LastStreamed(const std::string& path) const;
+  // A control's value now (its default until set), and every value written with
+  // VIDIOC_S_EXT_CTRLS so far, in order, as (id, value).
+  int64_t ControlValue(const std::string& path, uint32_t id) const;
+  std::vector<std::pair<uint32_t, int64_t>> ControlWrites(const std::string& path) const;
 
   std::vector<std::string> NodePaths() override;
   int Open(const std::string& path, int flags) override;
@@ -80,10 +108,14 @@ class FakeV4l2System : public IV4l2System {
   // Milliseconds until the handle has a frame ready (0: ready now); -1 when it never will.
   int MillisecondsUntilFrame(Handle& handle);
   bool Dequeue(Handle& handle, void* argument);
+  static int QueryControl(const Node& node, void* argument);
+  static int QueryMenu(const Node& node, void* argument);
+  int AccessControls(Node& node, unsigned long request, void* argument);
 
   mutable std::mutex mutex_;
   std::map<int, std::shared_ptr<Node>> nodes_;  // by node number
   std::map<int, std::unique_ptr<Handle>> handles_;  // by file descriptor
   std::map<std::string, int> openCounts_;
   std::map<std::string, Streamed> streamed_;
+  std::map<std::string, std::vector<std::pair<uint32_t, int64_t>>> controlWrites_;
 };

@@ -45,6 +45,7 @@ TEST_F(WindowTest, EveryControlCarriesItsDesignNameKindAndCaption) {
       {"N2", "QAction", "退出"},
       {"N29", "QAction", "使用像框"},
       {"N26", "QAction", "选择像框图片"},
+      {"CameraSettingsItem", "QAction", "摄像头设置…"},
       {"N31", "QAction", "不使用皮肤"},
       {"N6", "QAction", "使用说明"},
       {"N7", "QAction", "软件许可协议"},
