@@ -27,6 +27,8 @@ class QSpinBox;
 class QTabWidget;
 class QTimer;
 class CaptureSession;
+class MicrophoneChooser;
+class SoundMetersPanel;
 class PreviewImage;
 class TButtonEdit;
 class TRadioGroup;
@@ -109,6 +111,9 @@ class TF_main : public QMainWindow, public SessionView {
   QComboBox* cb_codec;  // MPEG-4 / H.264
   QWidget* TabSheet2;
   TRadioGroup* rg;
+  QLabel* lbl_microphone;
+  MicrophoneChooser* cb_microphone;  // 录音设备
+  SoundMetersPanel* pnl_meters;      // the level of each source recorded
   QTabWidget* pgc1;
   QWidget* ts1;
   QCheckBox* chk1;

@@ -1,5 +1,7 @@
 #include "platform/mixed_wave_in.h"
 
+#include "platform/sound_level_meter.h"
+
 #include <algorithm>
 
 MixedSource::MixedSource(const WAVEFORMATEX& format, std::unique_ptr<WaveInSource> first,
@@ -25,6 +27,8 @@ long MixedSource::Read(uint8_t* data, long frames) {
   }
   std::fill(secondFrames_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(done) * blockAlign),
             secondFrames_.end(), format_.wBitsPerSample == 8 ? 0x80 : 0);
+  RecordedSoundMeter(RecordedPart::First).Measure(data, got);
+  RecordedSoundMeter(RecordedPart::Second).Measure(secondFrames_.data(), got);
   MixInto(data, secondFrames_.data(), got, format_);
   return got;
 }

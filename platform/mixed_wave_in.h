@@ -17,6 +17,9 @@ class MixedSource : public WaveInSource {
   void Interrupt() override;
   void Stop() override;
   uint32_t TakeLostFrames() override;
+  // The microphone and the playback have a meter each, measured before they are summed.
+  int MeteredParts() const override { return 2; }
+  bool MeasuresItself() const override { return true; }
 
   // Sums `frames` frames of `other` into `data`, each halved (8-bit unsigned or 16-bit little-endian).
   static void MixInto(uint8_t* data, const uint8_t* other, long frames, const WAVEFORMATEX& format);

@@ -1,5 +1,7 @@
 #include "platform/wave_in_thread.h"
 
+#include "platform/sound_level_meter.h"
+
 #include <chrono>
 
 int64_t WaveInSource::CaptureClockUs() {
@@ -9,13 +11,18 @@ int64_t WaveInSource::CaptureClockUs() {
 
 ThreadedWaveIn::ThreadedWaveIn(const WAVEFORMATEX& format, WaveInCallback callback,
                                std::unique_ptr<WaveInSource> source)
-    : blockAlign_(format.nBlockAlign ? format.nBlockAlign : 1),
+    : format_(format),
+      blockAlign_(format.nBlockAlign ? format.nBlockAlign : 1),
       callback_(std::move(callback)),
       source_(std::move(source)) {
+  for (int part = 0; part < source_->MeteredParts(); ++part) RecordedSoundMeter(RecordedPart(part)).Open(format_);
   thread_ = std::thread([this] { Run(); });
 }
 
-ThreadedWaveIn::~ThreadedWaveIn() { Close(); }
+ThreadedWaveIn::~ThreadedWaveIn() {
+  Close();
+  for (int part = 0; part < source_->MeteredParts(); ++part) RecordedSoundMeter(RecordedPart(part)).Close();
+}
 
 MMRESULT ThreadedWaveIn::PrepareHeader(WAVEHDR* header) {
   if (!header || !header->lpData || header->dwBufferLength < blockAlign_) return MMSYSERR_INVALPARAM;
@@ -103,6 +110,9 @@ void ThreadedWaveIn::Run() {
     const long frames = source_->Read(header->lpData + header->dwBytesRecorded, wanted);
     const uint32_t lost = source_->TakeLostFrames();
     const int64_t recordedAt = source_->CaptureClockUs();
+    if (frames > 0 && !source_->MeasuresItself()) {
+      RecordedSoundMeter(RecordedPart::First).Measure(header->lpData + header->dwBytesRecorded, frames);
+    }
     lock.lock();
     if (frames < 0) break;  // the device is gone
     header->dwBytesRecorded += static_cast<uint32_t>(frames) * blockAlign_;

@@ -29,6 +29,10 @@ class WaveInSource {
   virtual uint32_t TakeLostFrames() { return 0; }
   // Monotonic time of the last frame read, in microseconds; 0 when the source keeps no time.
   virtual int64_t CaptureClockUs();
+  // The parts of the recording the level meters show (platform/sound_level_meter.h): one
+  // source, measured as it is read, unless the source measures its parts itself.
+  virtual int MeteredParts() const { return 1; }
+  virtual bool MeasuresItself() const { return false; }
 };
 
 class ThreadedWaveIn : public IWaveIn {
@@ -47,6 +51,7 @@ class ThreadedWaveIn : public IWaveIn {
   void Run();
   void ReturnAllBuffers(std::unique_lock<std::mutex>& lock);
 
+  const WAVEFORMATEX format_;
   const uint16_t blockAlign_;
   const WaveInCallback callback_;
   const std::unique_ptr<WaveInSource> source_;
