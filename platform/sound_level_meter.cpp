@@ -26,6 +26,9 @@ SoundLevel UnpackLevel(uint64_t packed) {
 
 void SoundLevelMeter::Open(const WAVEFORMATEX& format) {
   format_ = format;
+  // Only whole frames of 8 or 16-bit samples are measured; anything else leaves the meter empty.
+  measurable_ = (format.wBitsPerSample == 8 || format.wBitsPerSample == 16) && format.nChannels > 0 &&
+                format.nBlockAlign == format.nChannels * format.wBitsPerSample / 8;
   const long channels = std::max<long>(1, format.nChannels);
   windowSamples_ = std::max<long>(1, static_cast<long>(format.nSamplesPerSec) / 20 * channels);
   peak_ = 0;
@@ -43,7 +46,8 @@ void SoundLevelMeter::Close() {
 }
 
 void SoundLevelMeter::Measure(const uint8_t* data, long frames) {
-  const long samples = frames * std::max<long>(1, format_.nChannels);
+  if (!measurable_) return;
+  const long samples = frames * format_.nChannels;
   const bool eightBit = format_.wBitsPerSample == 8;
   for (long i = 0; i < samples; ++i) {
     const int value = eightBit ? data[i] - 128 : static_cast<int16_t>(data[2 * i] | (data[2 * i + 1] << 8));

@@ -24,7 +24,8 @@ class SoundLevelMeter {
   void Open(const WAVEFORMATEX& format);
   // The recording has ended; the last levels stay readable through LoudestPeakDb.
   void Close();
-  // On the recording thread: `frames` frames of 8-bit unsigned or 16-bit little-endian PCM.
+  // On the recording thread: `frames` frames of 8-bit unsigned or 16-bit little-endian PCM (any
+  // other format is not measured).
   void Measure(const uint8_t* data, long frames);
 
   // The latest twentieth of a second measured; nullopt while nothing records into the meter or
@@ -39,6 +40,7 @@ class SoundLevelMeter {
 
   // The recording thread's own; set by Open before that thread runs.
   WAVEFORMATEX format_;
+  bool measurable_ = false;
   long windowSamples_ = 0;  // samples (of all channels) in a twentieth of a second
   uint32_t peak_ = 0;       // magnitudes in sample units
   uint64_t squares_ = 0;

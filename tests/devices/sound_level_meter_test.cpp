@@ -108,6 +108,13 @@ TEST(SoundLevelMeter, PublishesEachTwentiethOfASecondAndForgetsAtTheNextOpen) {
   meter.Open(format);
   EXPECT_FALSE(meter.Latest().has_value());
   EXPECT_EQ(meter.LoudestPeakDb(), kSilenceDb);
+
+  // A format it cannot read (here 24-bit) is not measured, rather than read past its frames.
+  const WAVEFORMATEX wide = PcmFormat(48000, 2, 24);
+  meter.Open(wide);
+  const std::vector<uint8_t> loud(48000 * wide.nBlockAlign, 0x7f);
+  meter.Measure(loud.data(), 48000);
+  EXPECT_FALSE(meter.Latest().has_value());
 }
 
 // A recording opens the meters of the parts it is made of and closes them when it ends; a mix
