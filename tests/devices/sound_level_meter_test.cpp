@@ -6,6 +6,7 @@
 #include "platform/sim/scripted_wave_in.h"
 #include "platform/sound_level_meter.h"
 #include "platform/wave_in_thread.h"
+#include "tests/devices/device_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,6 @@
 #include <vector>
 
 namespace {
-
-WAVEFORMATEX PcmFormat(uint32_t rate, uint16_t channels, uint16_t bits) {
-  WAVEFORMATEX format;
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nSamplesPerSec = rate;
-  format.nChannels = channels;
-  format.wBitsPerSample = bits;
-  format.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
-  format.nAvgBytesPerSec = rate * format.nBlockAlign;
-  return format;
-}
 
 // `seconds` of a sine at `levelDb` dBFS peak in every channel (silence below -150).
 std::vector<uint8_t> Sine(const WAVEFORMATEX& format, double frequency, double levelDb, double seconds) {
@@ -65,12 +55,12 @@ TEST(SoundLevelMeter, ReadsThePeakAndTheRmsOfKnownSignals) {
     float tolerance;
   };
   const Case cases[] = {
-      {"-20 dBFS at 48 kHz stereo", PcmFormat(48000, 2, 16), -20, -20.0f, -23.0f, 0.1f},
-      {"-20 dBFS at 44.1 kHz mono", PcmFormat(44100, 1, 16), -20, -20.0f, -23.0f, 0.1f},
-      {"full scale", PcmFormat(48000, 2, 16), 0, 0.0f, -3.0f, 0.1f},
-      {"-6 dBFS in 8 bits", PcmFormat(22050, 2, 8), -6, -6.0f, -9.0f, 0.3f},
-      {"-70 dBFS, below the warnings' floor", PcmFormat(48000, 2, 16), -70, -70.0f, -73.0f, 1.0f},
-      {"silence", PcmFormat(48000, 2, 16), -200, kSilenceDb, kSilenceDb, 0.0f},
+      {"-20 dBFS at 48 kHz stereo", PcmFormat(2, 48000, 16), -20, -20.0f, -23.0f, 0.1f},
+      {"-20 dBFS at 44.1 kHz mono", PcmFormat(1, 44100, 16), -20, -20.0f, -23.0f, 0.1f},
+      {"full scale", PcmFormat(2, 48000, 16), 0, 0.0f, -3.0f, 0.1f},
+      {"-6 dBFS in 8 bits", PcmFormat(2, 22050, 8), -6, -6.0f, -9.0f, 0.3f},
+      {"-70 dBFS, below the warnings' floor", PcmFormat(2, 48000, 16), -70, -70.0f, -73.0f, 1.0f},
+      {"silence", PcmFormat(2, 48000, 16), -200, kSilenceDb, kSilenceDb, 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,7 +76,7 @@ TEST(SoundLevelMeter, ReadsThePeakAndTheRmsOfKnownSignals) {
 }
 
 TEST(SoundLevelMeter, PublishesEachTwentiethOfASecondAndForgetsAtTheNextOpen) {
-  const WAVEFORMATEX format = PcmFormat(48000, 2, 16);
+  const WAVEFORMATEX format = PcmFormat(2, 48000, 16);
   SoundLevelMeter meter;
   EXPECT_FALSE(meter.Latest().has_value());
   meter.Open(format);
@@ -110,7 +100,7 @@ TEST(SoundLevelMeter, PublishesEachTwentiethOfASecondAndForgetsAtTheNextOpen) {
   EXPECT_EQ(meter.LoudestPeakDb(), kSilenceDb);
 
   // A format it cannot read (here 24-bit) is not measured, rather than read past its frames.
-  const WAVEFORMATEX wide = PcmFormat(48000, 2, 24);
+  const WAVEFORMATEX wide = PcmFormat(2, 48000, 24);
   meter.Open(wide);
   const std::vector<uint8_t> loud(48000 * wide.nBlockAlign, 0x7f);
   meter.Measure(loud.data(), 48000);
@@ -120,7 +110,7 @@ TEST(SoundLevelMeter, PublishesEachTwentiethOfASecondAndForgetsAtTheNextOpen) {
 // A recording opens the meters of the parts it is made of and closes them when it ends; a mix
 // measures the microphone and the playback each on its own, before they are halved and summed.
 TEST(SoundLevelMeter, ARecordingFeedsOneMeterPerSource) {
-  const WAVEFORMATEX format = PcmFormat(44100, 2, 16);
+  const WAVEFORMATEX format = PcmFormat(2, 44100, 16);
   struct Case {
     const char* name;
     bool mixed;
