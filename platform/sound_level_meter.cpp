@@ -22,21 +22,16 @@ SoundLevel UnpackLevel(uint64_t packed) {
   return {std::bit_cast<float>(static_cast<uint32_t>(packed >> 32)), std::bit_cast<float>(static_cast<uint32_t>(packed))};
 }
 
+bool Measurable(const WAVEFORMATEX& format) {
+  return (format.wBitsPerSample == 8 || format.wBitsPerSample == 16) && format.nChannels > 0 &&
+         format.nBlockAlign == format.nChannels * format.wBitsPerSample / 8;
+}
+
 }  // namespace
 
-void SoundLevelMeter::Open(const WAVEFORMATEX& format) {
-  format_ = format;
-  // Only whole frames of 8 or 16-bit samples are measured; anything else leaves the meter empty.
-  measurable_ = (format.wBitsPerSample == 8 || format.wBitsPerSample == 16) && format.nChannels > 0 &&
-                format.nBlockAlign == format.nChannels * format.wBitsPerSample / 8;
-  const long channels = std::max<long>(1, format.nChannels);
-  windowSamples_ = std::max<long>(1, static_cast<long>(format.nSamplesPerSec) / 20 * channels);
-  peak_ = 0;
-  squares_ = 0;
-  samples_ = 0;
-  fullScale_.store(format.wBitsPerSample == 8 ? 128 : 32768);
+void SoundLevelMeter::Open() {
   latest_.store(kNoLevel);
-  loudest_.store(0);
+  loudest_.store(kSilenceDb);
   open_.store(true, std::memory_order_release);
 }
 
@@ -45,29 +40,11 @@ void SoundLevelMeter::Close() {
   latest_.store(kNoLevel);
 }
 
-void SoundLevelMeter::Measure(const uint8_t* data, long frames) {
-  if (!measurable_) return;
-  const long samples = frames * format_.nChannels;
-  const bool eightBit = format_.wBitsPerSample == 8;
-  for (long i = 0; i < samples; ++i) {
-    const int value = eightBit ? data[i] - 128 : static_cast<int16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-    const auto magnitude = static_cast<uint32_t>(std::abs(value));
-    peak_ = std::max(peak_, magnitude);
-    squares_ += static_cast<uint64_t>(static_cast<int64_t>(value) * value);
-    if (++samples_ == windowSamples_) Publish();
+void SoundLevelMeter::Publish(SoundLevel level) {
+  latest_.store(PackLevel(level), std::memory_order_relaxed);
+  float loudest = loudest_.load(std::memory_order_relaxed);
+  while (level.PeakDb > loudest && !loudest_.compare_exchange_weak(loudest, level.PeakDb, std::memory_order_relaxed)) {
   }
-}
-
-void SoundLevelMeter::Publish() {
-  const double fullScale = fullScale_.load(std::memory_order_relaxed);
-  const double rms = std::sqrt(static_cast<double>(squares_) / static_cast<double>(samples_));
-  latest_.store(PackLevel({DecibelsOf(peak_ / fullScale), DecibelsOf(rms / fullScale)}), std::memory_order_relaxed);
-  uint32_t loudest = loudest_.load(std::memory_order_relaxed);
-  while (peak_ > loudest && !loudest_.compare_exchange_weak(loudest, peak_, std::memory_order_relaxed)) {
-  }
-  peak_ = 0;
-  squares_ = 0;
-  samples_ = 0;
 }
 
 std::optional<SoundLevel> SoundLevelMeter::Latest() const {
@@ -77,8 +54,35 @@ std::optional<SoundLevel> SoundLevelMeter::Latest() const {
   return UnpackLevel(packed);
 }
 
-float SoundLevelMeter::LoudestPeakDb() const {
-  return DecibelsOf(loudest_.load(std::memory_order_relaxed) / static_cast<double>(fullScale_.load()));
+SoundLevelAccumulator::SoundLevelAccumulator(const WAVEFORMATEX& format, SoundLevelMeter& meter)
+    : meter_(meter),
+      eightBit_(format.wBitsPerSample == 8),
+      measurable_(Measurable(format)),
+      channels_(std::max<long>(1, format.nChannels)),
+      windowSamples_(std::max<long>(1, static_cast<long>(format.nSamplesPerSec) / 20 * channels_)),
+      fullScale_(eightBit_ ? 128.0 : 32768.0) {
+  meter_.Open();
+}
+
+SoundLevelAccumulator::~SoundLevelAccumulator() { meter_.Close(); }
+
+void SoundLevelAccumulator::Measure(const uint8_t* data, long frames) {
+  if (!measurable_) return;
+  const long samples = frames * channels_;
+  for (long i = 0; i < samples; ++i) {
+    const int value = eightBit_ ? data[i] - 128 : static_cast<int16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    peak_ = std::max(peak_, static_cast<uint32_t>(std::abs(value)));
+    squares_ += static_cast<uint64_t>(static_cast<int64_t>(value) * value);
+    if (++samples_ == windowSamples_) Publish();
+  }
+}
+
+void SoundLevelAccumulator::Publish() {
+  const double rms = std::sqrt(static_cast<double>(squares_) / static_cast<double>(samples_));
+  meter_.Publish({DecibelsOf(peak_ / fullScale_), DecibelsOf(rms / fullScale_)});
+  peak_ = 0;
+  squares_ = 0;
+  samples_ = 0;
 }
 
 SoundLevelMeter& RecordedSoundMeter(RecordedPart part) {

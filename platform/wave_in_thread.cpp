@@ -1,7 +1,5 @@
 #include "platform/wave_in_thread.h"
 
-#include "platform/sound_level_meter.h"
-
 #include <chrono>
 
 int64_t WaveInSource::CaptureClockUs() {
@@ -11,18 +9,14 @@ int64_t WaveInSource::CaptureClockUs() {
 
 ThreadedWaveIn::ThreadedWaveIn(const WAVEFORMATEX& format, WaveInCallback callback,
                                std::unique_ptr<WaveInSource> source)
-    : format_(format),
-      blockAlign_(format.nBlockAlign ? format.nBlockAlign : 1),
+    : blockAlign_(format.nBlockAlign ? format.nBlockAlign : 1),
       callback_(std::move(callback)),
       source_(std::move(source)) {
-  for (int part = 0; part < source_->MeteredParts(); ++part) RecordedSoundMeter(RecordedPart(part)).Open(format_);
+  if (!source_->MeasuresItself()) level_.emplace(format, RecordedSoundMeter(RecordedPart::First));
   thread_ = std::thread([this] { Run(); });
 }
 
-ThreadedWaveIn::~ThreadedWaveIn() {
-  Close();
-  for (int part = 0; part < source_->MeteredParts(); ++part) RecordedSoundMeter(RecordedPart(part)).Close();
-}
+ThreadedWaveIn::~ThreadedWaveIn() { Close(); }
 
 MMRESULT ThreadedWaveIn::PrepareHeader(WAVEHDR* header) {
   if (!header || !header->lpData || header->dwBufferLength < blockAlign_) return MMSYSERR_INVALPARAM;
@@ -110,9 +104,7 @@ void ThreadedWaveIn::Run() {
     const long frames = source_->Read(header->lpData + header->dwBytesRecorded, wanted);
     const uint32_t lost = source_->TakeLostFrames();
     const int64_t recordedAt = source_->CaptureClockUs();
-    if (frames > 0 && !source_->MeasuresItself()) {
-      RecordedSoundMeter(RecordedPart::First).Measure(header->lpData + header->dwBytesRecorded, frames);
-    }
+    if (frames > 0 && level_) level_->Measure(header->lpData + header->dwBytesRecorded, frames);
     lock.lock();
     if (frames < 0) break;  // the device is gone
     header->dwBytesRecorded += static_cast<uint32_t>(frames) * blockAlign_;

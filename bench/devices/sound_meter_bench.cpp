@@ -52,11 +52,11 @@ int main() {
   const int rounds = static_cast<int>(kSeconds / 60);
 
   SoundLevelMeter meter;
-  meter.Open(format);
+  SoundLevelAccumulator accumulator(format, meter);
   double before = CpuSeconds();
   for (int round = 0; round < rounds; ++round) {
     for (long done = 0; done < minuteFrames; done += kPieceFrames) {
-      meter.Measure(sound.data() + done * format.nBlockAlign, std::min(kPieceFrames, minuteFrames - done));
+      accumulator.Measure(sound.data() + done * format.nBlockAlign, std::min(kPieceFrames, minuteFrames - done));
     }
   }
   const double meterSeconds = CpuSeconds() - before;

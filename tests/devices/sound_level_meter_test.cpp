@@ -37,11 +37,11 @@ std::vector<uint8_t> Sine(const WAVEFORMATEX& format, double frequency, double l
   return bytes;
 }
 
-// Feeds the meter in pieces of 333 frames, which never line up with its twentieths of a second.
-void FeedInPieces(SoundLevelMeter& meter, const WAVEFORMATEX& format, const std::vector<uint8_t>& bytes) {
+// Measures in pieces of 333 frames, which never line up with the twentieths of a second.
+void FeedInPieces(SoundLevelAccumulator& level, const WAVEFORMATEX& format, const std::vector<uint8_t>& bytes) {
   const long frames = static_cast<long>(bytes.size() / format.nBlockAlign);
   for (long done = 0; done < frames; done += 333) {
-    meter.Measure(bytes.data() + done * format.nBlockAlign, std::min<long>(333, frames - done));
+    level.Measure(bytes.data() + done * format.nBlockAlign, std::min<long>(333, frames - done));
   }
 }
 
@@ -65,12 +65,12 @@ TEST(SoundLevelMeter, ReadsThePeakAndTheRmsOfKnownSignals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SoundLevelMeter meter;
-    meter.Open(c.format);
-    FeedInPieces(meter, c.format, Sine(c.format, 440, c.levelDb, 0.5));
-    const auto level = meter.Latest();
-    ASSERT_TRUE(level.has_value());
-    EXPECT_NEAR(level->PeakDb, c.peakDb, c.tolerance);
-    EXPECT_NEAR(level->RmsDb, c.rmsDb, c.tolerance);
+    SoundLevelAccumulator level(c.format, meter);
+    FeedInPieces(level, c.format, Sine(c.format, 440, c.levelDb, 0.5));
+    const auto read = meter.Latest();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_NEAR(read->PeakDb, c.peakDb, c.tolerance);
+    EXPECT_NEAR(read->RmsDb, c.rmsDb, c.tolerance);
     EXPECT_NEAR(meter.LoudestPeakDb(), c.peakDb, c.tolerance);
   }
 }
@@ -79,31 +79,29 @@ TEST(SoundLevelMeter, PublishesEachTwentiethOfASecondAndForgetsAtTheNextOpen) {
   const WAVEFORMATEX format = PcmFormat(2, 48000, 16);
   SoundLevelMeter meter;
   EXPECT_FALSE(meter.Latest().has_value());
-  meter.Open(format);
-  // Less than a twentieth of a second is not a level yet.
-  FeedInPieces(meter, format, Sine(format, 440, -10, 0.04));
-  EXPECT_FALSE(meter.Latest().has_value());
-  FeedInPieces(meter, format, Sine(format, 440, -10, 0.5));
-  FeedInPieces(meter, format, Sine(format, 440, -40, 0.2));
-  // The latest level is the quiet sound; the loud one stays the loudest.
-  ASSERT_TRUE(meter.Latest().has_value());
-  EXPECT_NEAR(meter.Latest()->PeakDb, -40.0f, 0.5f);
-  EXPECT_NEAR(meter.LoudestPeakDb(), -10.0f, 0.1f);
-
-  meter.Close();
+  {
+    SoundLevelAccumulator level(format, meter);
+    // Less than a twentieth of a second is not a level yet.
+    FeedInPieces(level, format, Sine(format, 440, -10, 0.04));
+    EXPECT_FALSE(meter.Latest().has_value());
+    FeedInPieces(level, format, Sine(format, 440, -10, 0.5));
+    FeedInPieces(level, format, Sine(format, 440, -40, 0.2));
+    // The latest level is the quiet sound; the loud one stays the loudest.
+    ASSERT_TRUE(meter.Latest().has_value());
+    EXPECT_NEAR(meter.Latest()->PeakDb, -40.0f, 0.5f);
+    EXPECT_NEAR(meter.LoudestPeakDb(), -10.0f, 0.1f);
+  }
   EXPECT_FALSE(meter.IsOpen());
   EXPECT_FALSE(meter.Latest().has_value());
   EXPECT_NEAR(meter.LoudestPeakDb(), -10.0f, 0.1f);  // read after the recording ended
 
-  meter.Open(format);
-  EXPECT_FALSE(meter.Latest().has_value());
-  EXPECT_EQ(meter.LoudestPeakDb(), kSilenceDb);
-
   // A format it cannot read (here 24-bit) is not measured, rather than read past its frames.
   const WAVEFORMATEX wide = PcmFormat(2, 48000, 24);
-  meter.Open(wide);
+  SoundLevelAccumulator level(wide, meter);
+  EXPECT_TRUE(meter.IsOpen());
+  EXPECT_EQ(meter.LoudestPeakDb(), kSilenceDb);
   const std::vector<uint8_t> loud(48000 * wide.nBlockAlign, 0x7f);
-  meter.Measure(loud.data(), 48000);
+  level.Measure(loud.data(), 48000);
   EXPECT_FALSE(meter.Latest().has_value());
 }
 
