@@ -76,10 +76,17 @@ SoundMetersPanel::SoundMetersPanel(QWidget* parent) : QWidget(parent) {
     grid->addWidget(rows_[i].bar, 2 * i, 1);
     grid->addWidget(rows_[i].value, 2 * i + 1, 0, 1, 2);
   }
+  // The reason there are no bars takes the first bar's place, and hidden rows keep theirs, so
+  // that the buttons under the panel never move.
   why_ = new QLabel(this);
   why_->setObjectName(QStringLiteral("lbl_meters_why"));
   why_->setWordWrap(true);
-  grid->addWidget(why_, 4, 0, 1, 2);
+  grid->addWidget(why_, 0, 0, 2, 2);
+  for (QWidget* widget : findChildren<QWidget*>()) {
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+  }
   grid->setColumnStretch(1, 1);
   timer_ = new QTimer(this);
   timer_->setInterval(kRefreshMilliseconds);
