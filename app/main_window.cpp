@@ -17,11 +17,11 @@
 #include "app/sound_meters.h"
 #include "app/video_device_count.h"
 #include "app/window_fonts.h"
+#include "platform/platform_services.h"
 #include "util/file_helpers.h"
 #include "util/ini_file.h"
 #include "util/pictures.h"
 #include "util/placement.h"
-#include "platform/platform_services.h"
 
 #include <QAction>
 #include <QCheckBox>
