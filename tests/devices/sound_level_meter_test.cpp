@@ -105,9 +105,9 @@ TEST(SoundLevelMeter, PublishesEachTwentiethOfASecondAndForgetsAtTheNextOpen) {
   EXPECT_FALSE(meter.Latest().has_value());
 }
 
-// A recording opens the meters of the parts it is made of and closes them when it ends; a mix
+// A capture opens the meters of the sources it is made of and closes them when it ends; a mix
 // measures the microphone and the playback each on its own, before they are halved and summed.
-TEST(SoundLevelMeter, ARecordingFeedsOneMeterPerSource) {
+TEST(SoundLevelMeter, EachSourceOfACaptureFeedsAMeterOfItsOwn) {
   const WAVEFORMATEX format = PcmFormat(2, 44100, 16);
   struct Case {
     const char* name;
