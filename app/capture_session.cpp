@@ -7,6 +7,7 @@
 #include "app/control_values.h"
 #include "app/option_texts.h"
 #include "app/session_messages.h"
+#include "audio/microphone_choice.h"
 #include "audio/recording_source.h"
 #include "deploy/ffmpegdll.h"
 #include "devices/device_listing.h"
@@ -137,8 +138,9 @@ void CaptureSession::StartRecording() {
     CloseSession();
     recordingStarted_ = ConnectSession(*file);
     if (recordingStarted_) {
-      view_.SetStatusText(QStringLiteral("正在录像,请稍等......"));
+      ShowStatus(QStringLiteral("正在录像,请稍等......"));
       hookState_.RecordStartTick = MillisecondTick();
+      if (sessionRecordsSound_) soundWatch_.Start(devices_.sound.isEmpty() ? QStringLiteral("默认录音设备") : devices_.sound);
       return SessionButtonState::Recording;
     }
     // The reason has been shown; the user is back at a live preview.
@@ -153,9 +155,10 @@ void CaptureSession::StopRecording() {
     // The recording ends now; closing the file and starting the preview do not count.
     const uint32_t seconds = ElapsedSeconds(MillisecondTick(), hookState_.RecordStartTick);
     const bool recorded = std::exchange(recordingStarted_, false);
+    const RecordedContents contents = SeenContents();
     CloseSession();
     // The preview keeps showing how long the recording was, until the device is closed.
-    if (recorded) recordingEndText_ = RecordingEndText(seconds);
+    if (recorded) recordingEndText_ = FinishRecordingFile(seconds, contents);
     ConnectSession();
     if (recorded) view_.SetStatusText(recordingEndText_);
     RestoreSessionSoundSource(savedSoundLevels_);
@@ -184,11 +187,14 @@ void CaptureSession::EndAfterTaskEndedByItself(const TaskEndReport& report) {
     hookState_.Recording = false;
     recordingStarted_ = false;
     const uint32_t seconds = ElapsedSeconds(MillisecondTick(), hookState_.RecordStartTick);
+    const RecordedContents contents = SeenContents();
     CloseSession();
-    recordingEndText_ = RecordingEndText(seconds);
+    recordingEndText_ = FinishRecordingFile(seconds, contents);
     view_.SetStatusText(recordingEndText_);
     RestoreSessionSoundSource(savedSoundLevels_);
-    ShowMessage(QStringLiteral("录像意外中止,已录制的部分已保存\r\n") + recordingFile_ + detail);
+    ShowMessage((contents.Empty() ? QStringLiteral("录像意外中止,录像中没有图像和声音,文件已删除\r\n")
+                                  : QStringLiteral("录像意外中止,已录制的部分已保存\r\n")) +
+                recordingFile_ + detail);
     return ConnectSession() ? SessionButtonState::Previewing : SessionButtonState::Idle;
   });
 }
@@ -218,6 +224,7 @@ void CaptureSession::RequestStillPicture() {
 }
 
 void CaptureSession::CloseSession() {
+  soundWatch_.Stop();
   encoder_.StopTasks(true);
   ++sessionNumber_;
   journal_.FinishAll();
@@ -230,9 +237,19 @@ void CaptureSession::CloseSession() {
   AllowScreenSaver(true);
 }
 
+RecordedContents CaptureSession::SeenContents() const {
+  RecordedContents contents;
+  contents.picture = hookState_.FrameCount.load() > 0;
+  contents.soundTrack = sessionRecordsSound_;
+  contents.sound = sessionRecordsSound_ && RecordingSoundWatch::SoundHeard();
+  return contents;
+}
+
 // The length of the recording and the file it went to, which may not be the one typed.
-QString CaptureSession::RecordingEndText(uint32_t seconds) const {
-  return QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds) + QStringLiteral(",保存为 ") + recordingFile_;
+QString CaptureSession::FinishRecordingFile(uint32_t seconds, const RecordedContents& contents) {
+  // A file with nothing in it would be taken for a recording.
+  if (contents.Empty()) QFile::remove(recordingFile_);
+  return RecordingEndText(FormatElapsedTime(seconds), recordingFile_, contents);
 }
 
 bool CaptureSession::ConnectSession(const QString& recordingFile) {
@@ -310,8 +327,9 @@ int CaptureSession::StartEncoderTask(const SessionSettings& session, const QStri
 
   const QString cameraInput = GetVideoDeviceName(0);
   const SessionInput video = BuildVideoInput(session.UseVfw, delay, session.UseVfw ? std::string() : cameraInput.toStdString());
-  const std::optional<SessionInput> sound =
-      BuildSoundInput(session.SoundChoice, Platform().AudioSystemVersion(), FindMicrophoneIndex);
+  const std::optional<SessionInput> sound = BuildSoundInput(session.SoundChoice, Platform().AudioSystemVersion(),
+                                                           FindMicrophoneIndex, ChosenMicrophoneCardIndex());
+  sessionRecordsSound_ = sound.has_value();
   devices_ = {DeviceName(cameraInput), sound ? SoundDeviceName(std::stoi(sound->FileName)) : QString()};
   TInputOptions inputOptions;
   InitInputOptions(&inputOptions);
@@ -446,5 +464,13 @@ void CaptureSession::ShowRepairOutcome(const QString& text) {
 
 void CaptureSession::ShowHookStatus(const QString& connectionText, const QString& statusText) {
   view_.SetConnectionText(connectionText);
-  view_.SetStatusText(statusText);
+  ShowStatus(statusText);
 }
+
+void CaptureSession::ShowStatus(const QString& text) {
+  statusText_ = text;
+  const QString warning = soundWatch_.Warning();
+  view_.SetStatusText(warning.isEmpty() ? text : warning + QStringLiteral("    ") + text);
+}
+
+void CaptureSession::ShowSoundNote(const QString& note) { soundWatch_.ShowNote(note); }

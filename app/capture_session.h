@@ -14,6 +14,7 @@
 #include "app/session_pictures.h"
 #include "app/session_view.h"
 #include "app/recording_journal.h"
+#include "app/recording_sound_watch.h"
 #include "app/unfinished_recordings.h"
 #include "audio/saved_levels.h"
 #include "encoder/ffencoder.h"
@@ -57,6 +58,9 @@ class CaptureSession : public QObject {
   // Whether a session is being started or stopped right now.
   bool Busy() const { return busy_; }
 
+  // A note about the sound input (a kept microphone that is gone) before the status text.
+  void ShowSoundNote(const QString& note);
+
   // A control the hook reads has changed.
   void HookControlsChanged();
   // The user typed the next still picture's number; false (and the number stays) when the text
@@ -94,7 +98,10 @@ class CaptureSession : public QObject {
   // The file a recording goes to: the path typed, numbered past any file already there, its folder
   // made. Nothing after telling the user why the path cannot take a recording.
   std::optional<QString> ChooseRecordingFile(const SessionSettings& settings);
-  QString RecordingEndText(uint32_t seconds) const;
+  // Reads what the recording holds (before its devices close) and, after the stop, tells it;
+  // a recording with neither picture nor sound is removed.
+  RecordedContents SeenContents() const;
+  QString FinishRecordingFile(uint32_t seconds, const RecordedContents& contents);
   int StartEncoderTask(const SessionSettings& session, const QString& recordingFile);
   // Empty, or the text that tells why the picture watermark is left out.
   QString LoadSessionPictures(const SessionSettings& settings);
@@ -104,6 +111,8 @@ class CaptureSession : public QObject {
   // the camera's mode, else the idle text.
   QString PreviewStatusText() const;
   void ShowHookStatus(const QString& connectionText, const QString& statusText);
+  // The status text, after the sound warning when there is one.
+  void ShowStatus(const QString& text);
   void ShowMessage(const QString& text, const QString& title = QStringLiteral("提示"), bool topmost = false);
   // Shows the user's words for a failed engine call; the engine's own text goes to the log.
   void ShowEngineFailure(const QString& text);
@@ -133,6 +142,9 @@ class CaptureSession : public QObject {
   // once that operation is over.
   std::optional<TaskEndReport> endReportedWhileBusy_;
   SessionDeviceNames devices_;  // of the session last set up, for its messages
+  bool sessionRecordsSound_ = false;  // the session last set up has a sound input
+  RecordingSoundWatch soundWatch_{[this] { ShowStatus(statusText_); }};
+  QString statusText_;  // the status bar's text without the sound warning
   SessionButtonState buttons_ = SessionButtonState::Idle;
   QString recordingFile_;  // the file of the running recording session
   // Whether a recording session actually started; a failed start has no length to report.

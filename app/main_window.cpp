@@ -9,13 +9,16 @@
 #include "app/frame_hook_still.h"
 #include "app/help_texts.h"
 #include "app/message_box.h"
+#include "app/microphone_chooser.h"
 #include "app/picture_chooser.h"
 #include "app/preview_image.h"
 #include "app/radio_group.h"
 #include "app/settings_file.h"
 #include "app/skin.h"
+#include "app/sound_meters.h"
 #include "app/video_device_count.h"
 #include "app/window_fonts.h"
+#include "platform/platform_services.h"
 #include "util/file_helpers.h"
 #include "util/ini_file.h"
 #include "util/pictures.h"
@@ -328,6 +331,15 @@ QWidget* TF_main::BuildSoundTab() {
              "rg");
   rg->setItemIndex(0);
   column->addWidget(rg);
+  lbl_microphone = Caption(QStringLiteral("录音设备"), "lbl_microphone", TabSheet2);
+  cb_microphone = Named(new MicrophoneChooser(TabSheet2), "cb_microphone");
+  // Kept by the input's name, not by its place in a list that changes.
+  cb_microphone->setProperty("tag", kPlacementSkipTag);
+  pnl_meters = new SoundMetersPanel(TabSheet2);
+  connect(rg, &TRadioGroup::itemIndexChanged, pnl_meters, &SoundMetersPanel::SetSoundChoice);
+  column->addWidget(lbl_microphone);
+  column->addWidget(cb_microphone);
+  column->addWidget(pnl_meters);
   column->addStretch(1);
   return TabSheet2;
 }
@@ -504,6 +516,10 @@ void TF_main::StartUp() {
   PageControl1->setCurrentIndex(0);
   RestoreFormPlacement(this, SettingsFilePath(), false, false, kPlacementSkipTag);
   RestoreWatermarkTextLook();
+  pnl_meters->SetSoundChoice(rg->itemIndex());
+  pnl_meters->SetSoundDevicePresent(Platform().WaveIn().DeviceCount() > 0);
+  const QString microphoneNote = cb_microphone->Load(SettingsFilePath());
+  if (!microphoneNote.isEmpty()) session_->ShowSoundNote(microphoneNote);
   // A stored number that is not one gives way to the first.
   if (!PictureNumberText(e_index->text())) e_index->setText(QStringLiteral("001"));
   RestoreDefaultsOfStoredValuesOutOfRange();

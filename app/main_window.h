@@ -29,6 +29,8 @@ class QTabWidget;
 class QTimer;
 class CameraSettingsDialog;
 class CaptureSession;
+class MicrophoneChooser;
+class SoundMetersPanel;
 class PreviewImage;
 class TButtonEdit;
 class TRadioGroup;
@@ -117,6 +119,9 @@ class TF_main : public QMainWindow, public SessionView {
   QComboBox* cb_codec;  // MPEG-4 / H.264
   QWidget* TabSheet2;
   TRadioGroup* rg;
+  QLabel* lbl_microphone;
+  MicrophoneChooser* cb_microphone;  // 录音设备
+  SoundMetersPanel* pnl_meters;      // the level of each source recorded
   QTabWidget* pgc1;
   QWidget* ts1;
   QCheckBox* chk1;

@@ -68,10 +68,15 @@ SessionInput BuildVideoInput(bool useVfw, const std::string& delay, const std::s
 }
 
 std::optional<SessionInput> BuildSoundInput(int soundChoice, int audioSystemVersion,
-                                            const std::function<int()>& findMicrophoneIndex) {
+                                            const std::function<int()>& findMicrophoneIndex, int chosenCard) {
   if (soundChoice == SoundNone) return std::nullopt;
   int device = -1;
-  if (soundChoice == SoundMicrophoneAndPlayback && audioSystemVersion > 5) device = findMicrophoneIndex();
+  const bool microphone = soundChoice == SoundMicrophone || soundChoice == SoundMicrophoneAndPlayback;
+  if (soundChoice == SoundMicrophoneAndPlayback && audioSystemVersion > 5) {
+    device = findMicrophoneIndex();
+  } else if (microphone && audioSystemVersion <= 5) {
+    device = chosenCard;
+  }
   return SessionInput{std::to_string(device), "-f wavecapture -ar 44100 -ac 2 -sample_fmt s16"};
 }
 

@@ -35,9 +35,11 @@ enum SoundChoice { SoundUnchanged = 0, SoundMicrophone = 1, SoundPlayback = 2, S
 
 // The sound input, or nothing for "不录制声音". The default wave-in device (-1) is used unless
 // both microphone and playback are recorded on an endpoint-based audio system (version above 5),
-// where the microphone's own device is opened; findMicrophoneIndex is called only then.
+// where the microphone's own device is opened; findMicrophoneIndex is called only then. Without
+// a sound server (version 5 and below) the microphone choices record the capture card picked in
+// "录音设备" (`chosenCard`, -1 for the default).
 std::optional<SessionInput> BuildSoundInput(int soundChoice, int audioSystemVersion,
-                                            const std::function<int()>& findMicrophoneIndex);
+                                            const std::function<int()>& findMicrophoneIndex, int chosenCard = -1);
 
 // Frame sizes must be even for the encoders: an odd size is raised by one.
 int EvenFrameSize(int size);

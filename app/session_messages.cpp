@@ -1,5 +1,7 @@
 #include "app/session_messages.h"
 
+#include <QStringList>
+
 #include <cerrno>
 
 namespace {
@@ -37,3 +39,18 @@ QString WriteFailureText(int errnoValue) {
     default: return QStringLiteral("录像文件写入失败:磁盘读写出错");
   }
 }
+
+QString RecordingEndText(const QString& length, const QString& file, const RecordedContents& contents) {
+  QStringList lacking;
+  if (!contents.picture) lacking << QStringLiteral("录像文件中没有图像");
+  if (contents.soundTrack && !contents.sound) lacking << QStringLiteral("录像中没有声音");
+  const QString lacks = lacking.isEmpty() ? QString() : QStringLiteral("(") + lacking.join(QStringLiteral(",")) + QStringLiteral(")");
+  const QString where = contents.Empty() ? QStringLiteral(",文件已删除: ") : QStringLiteral(",保存为 ");
+  return QStringLiteral("录像结束,共录制") + length + lacks + where + file;
+}
+
+QString MutedInputText(const QString& description) { return QStringLiteral("录音设备已静音: ") + description; }
+
+QString ZeroVolumeInputText(const QString& description) { return QStringLiteral("录音设备音量为0: ") + description; }
+
+QString SilentInputText(const QString& description) { return QStringLiteral("没有声音输入: ") + description; }

@@ -19,3 +19,20 @@ QString CameraOpenFailureText(const SessionDeviceNames& devices);
 QString SoundOpenFailureText(const SessionDeviceNames& devices);
 // Why a recording could not be written, from the system error number ("磁盘空间已满" ...).
 QString WriteFailureText(int errnoValue);
+
+// What a finished recording holds, as the session saw it being recorded.
+struct RecordedContents {
+  bool picture = true;       // at least one picture frame went into the file
+  bool soundTrack = false;   // the recording had a sound input
+  bool sound = false;        // its sound rose above the silence floor at some time
+  // Neither a picture nor any sound: nothing worth keeping.
+  bool Empty() const { return !picture && !(soundTrack && sound); }
+};
+
+// "录像结束,共录制LENGTH,保存为 FILE", with what the file lacks next to the length; for an empty
+// recording it says the file was removed and names it.
+QString RecordingEndText(const QString& length, const QString& file, const RecordedContents& contents);
+// The status bar's warnings about the input a recording hears, with its description.
+QString MutedInputText(const QString& description);
+QString ZeroVolumeInputText(const QString& description);
+QString SilentInputText(const QString& description);

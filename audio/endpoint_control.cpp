@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "audio/microphone_choice.h"
 #include "audio/name_words.h"
 #include "platform/platform_services.h"
 
@@ -104,6 +105,12 @@ bool EndpointNameMatches(int kind, const std::string& name) {
 std::optional<AudioEndpoint> FindEndpoint(EDataFlow flow, int kind) {
   auto endpoints = Platform().Endpoints()->ActiveEndpoints(flow);
   if (!endpoints) return std::nullopt;
+  if (flow == eCapture && kind == kEndpointMicrophone) {
+    const std::string chosen = ChosenMicrophoneEndpointId();
+    for (const AudioEndpoint& endpoint : *endpoints) {
+      if (!chosen.empty() && endpoint.Id == chosen) return endpoint;
+    }
+  }
   if (auto reading = SystemReading(flow, kind, *endpoints)) return reading;
   for (const AudioEndpoint& endpoint : *endpoints) {
     if (EndpointNameMatches(kind, endpoint.FriendlyName)) return endpoint;

@@ -20,7 +20,8 @@ enum EndpointKind : int {
 
 bool EndpointNameMatches(int kind, const std::string& name);
 // Where the system marks a default output, the speaker is that output and the stereo mix its
-// monitor. Otherwise, and for the microphone, the first active endpoint of the flow whose
+// monitor. The microphone is the one picked in "录音设备" while it is there. Otherwise, and for
+// the microphone, the first active endpoint of the flow whose
 // friendly name matches the kind.
 std::optional<AudioEndpoint> FindEndpoint(EDataFlow flow, int kind);
 

@@ -1,5 +1,6 @@
 #include "audio/recording_source.h"
 
+#include "audio/audio_path.h"
 #include "audio/endpoint_control.h"
 #include "audio/mixer_control.h"
 #include "audio/name_words.h"
@@ -7,12 +8,10 @@
 
 namespace {
 
-constexpr int kLastMixerVersion = 5;
-
 // Runs the form of the path the audio system calls for; nothing escapes to the window.
 void RunOnPath(void (*mixerForm)(), void (*endpointForm)()) {
   try {
-    if (Platform().AudioSystemVersion() > kLastMixerVersion) {
+    if (OnEndpointPath()) {
       endpointForm();
     } else {
       mixerForm();
@@ -26,7 +25,7 @@ void RunOnPath(void (*mixerForm)(), void (*endpointForm)()) {
 
 void SaveRecordingLevels(SavedLevels& levels) {
   try {
-    if (Platform().AudioSystemVersion() > kLastMixerVersion) {
+    if (OnEndpointPath()) {
       EndpointPath::SaveRecordingLevels(levels);
     } else {
       MixerPath::SaveRecordingLevels(levels);
@@ -54,7 +53,7 @@ bool RestoreRecordingSource(const SavedLevels& levels) {
       case SavedLevels::Path::Mixer: return MixerPath::RestoreRecordingSource(levels);
       case SavedLevels::Path::None: break;
     }
-    return Platform().AudioSystemVersion() > kLastMixerVersion ? EndpointPath::RestoreRecordingSource(levels)
+    return OnEndpointPath() ? EndpointPath::RestoreRecordingSource(levels)
                                                     : MixerPath::RestoreRecordingSource(levels);
   } catch (...) {
     return false;

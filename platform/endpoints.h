@@ -17,6 +17,7 @@ struct AudioEndpoint {
   std::string FriendlyName;  // "<port> (<device>)", or the device alone
   bool IsDefault = false;    // the system's default endpoint of its flow
   std::string MonitorOf;     // a capture endpoint that records a render endpoint: that one's Id
+  std::string ServerName;    // the sound server's own name of it; empty where there is none
 };
 
 // One part of an endpoint's device topology. Failed calls answer nullopt or false.

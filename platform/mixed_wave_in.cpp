@@ -4,7 +4,11 @@
 
 MixedSource::MixedSource(const WAVEFORMATEX& format, std::unique_ptr<WaveInSource> first,
                          std::unique_ptr<WaveInSource> second)
-    : format_(format), first_(std::move(first)), second_(std::move(second)) {}
+    : format_(format),
+      first_(std::move(first)),
+      second_(std::move(second)),
+      firstLevel_(format, RecordedSoundMeter(RecordedPart::First)),
+      secondLevel_(format, RecordedSoundMeter(RecordedPart::Second)) {}
 
 long MixedSource::Read(uint8_t* data, long frames) {
   if (!started_) {
@@ -25,6 +29,8 @@ long MixedSource::Read(uint8_t* data, long frames) {
   }
   std::fill(secondFrames_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(done) * blockAlign),
             secondFrames_.end(), format_.wBitsPerSample == 8 ? 0x80 : 0);
+  firstLevel_.Measure(data, got);
+  secondLevel_.Measure(secondFrames_.data(), got);
   MixInto(data, secondFrames_.data(), got, format_);
   return got;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/sound_level_meter.h"
 #include "platform/wave_in_thread.h"
 
 class MixedSource : public WaveInSource {
@@ -17,6 +18,8 @@ class MixedSource : public WaveInSource {
   void Interrupt() override;
   void Stop() override;
   uint32_t TakeLostFrames() override;
+  // The microphone and the playback have a meter each, measured before they are summed.
+  bool MeasuresItself() const override { return true; }
 
   // Sums `frames` frames of `other` into `data`, each halved (8-bit unsigned or 16-bit little-endian).
   static void MixInto(uint8_t* data, const uint8_t* other, long frames, const WAVEFORMATEX& format);
@@ -26,5 +29,7 @@ class MixedSource : public WaveInSource {
   const std::unique_ptr<WaveInSource> first_;
   const std::unique_ptr<WaveInSource> second_;
   std::vector<uint8_t> secondFrames_;
+  SoundLevelAccumulator firstLevel_;
+  SoundLevelAccumulator secondLevel_;
   bool started_ = false;
 };

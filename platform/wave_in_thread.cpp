@@ -12,6 +12,7 @@ ThreadedWaveIn::ThreadedWaveIn(const WAVEFORMATEX& format, WaveInCallback callba
     : blockAlign_(format.nBlockAlign ? format.nBlockAlign : 1),
       callback_(std::move(callback)),
       source_(std::move(source)) {
+  if (!source_->MeasuresItself()) level_.emplace(format, RecordedSoundMeter(RecordedPart::First));
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -103,6 +104,7 @@ void ThreadedWaveIn::Run() {
     const long frames = source_->Read(header->lpData + header->dwBytesRecorded, wanted);
     const uint32_t lost = source_->TakeLostFrames();
     const int64_t recordedAt = source_->CaptureClockUs();
+    if (frames > 0 && level_) level_->Measure(header->lpData + header->dwBytesRecorded, frames);
     lock.lock();
     if (frames < 0) break;  // the device is gone
     header->dwBytesRecorded += static_cast<uint32_t>(frames) * blockAlign_;

@@ -5,12 +5,14 @@
 // makes the device close by itself. A buffer is returned early when sound is lost after its
 // frames, so each buffer tells the frames lost just before it, and when it was recorded.
 
+#include "platform/sound_level_meter.h"
 #include "platform/wave_in.h"
 
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // Where the sound comes from: an ALSA PCM, the tone generator, a test's script.
@@ -29,6 +31,9 @@ class WaveInSource {
   virtual uint32_t TakeLostFrames() { return 0; }
   // Monotonic time of the last frame read, in microseconds; 0 when the source keeps no time.
   virtual int64_t CaptureClockUs();
+  // Whether the source feeds the level meters itself (platform/sound_level_meter.h); else what
+  // it reads is measured as one source.
+  virtual bool MeasuresItself() const { return false; }
 };
 
 class ThreadedWaveIn : public IWaveIn {
@@ -50,6 +55,7 @@ class ThreadedWaveIn : public IWaveIn {
   const uint16_t blockAlign_;
   const WaveInCallback callback_;
   const std::unique_ptr<WaveInSource> source_;
+  std::optional<SoundLevelAccumulator> level_;  // the callback thread's own
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -166,7 +166,7 @@ std::optional<std::vector<AudioEndpoint>> PulseEndpointSystem::ActiveEndpoints(E
   if (!devices) return std::nullopt;
   std::vector<AudioEndpoint> endpoints;
   for (const PulseDevice& device : *devices) {
-    endpoints.push_back({device.Id(), device.FriendlyName, device.IsDefault, device.MonitorOf});
+    endpoints.push_back({device.Id(), device.FriendlyName, device.IsDefault, device.MonitorOf, device.Name});
   }
   return endpoints;
 }

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "audio/endpoint_control.h"
+#include "audio/microphone_choice.h"
+#include "audio/recorded_source.h"
 #include "audio/recording_source.h"
 #include "audio/saved_levels.h"
 #include "platform/sim/memory_endpoints.h"
@@ -116,6 +118,91 @@ TEST_F(EndpointPathTest, EachChoiceLeavesTheTabledEndState) {
     EXPECT_FLOAT_EQ(boosts.front()->LevelDb, row.BoostDb);
     EXPECT_EQ(pathMute->Muted, row.PathMuted);
   }
+}
+
+// The microphone picked in "录音设备" is the one the microphone choices select, turn up and
+// unmute; one that is no longer there leaves the choice to the words of the names again.
+TEST_F(EndpointPathTest, ThePickedMicrophoneIsTheOneTheChoicesSelect) {
+  constexpr char kUsb[] = "Microphone (USB Camera)";
+  Build({.SecondMicrophone = true});
+  std::string usbName;
+  for (const MicrophoneOffer& offer : ListMicrophones()) {
+    if (offer.Description == kUsb) usbName = offer.Name;
+  }
+  ASSERT_FALSE(usbName.empty());
+  struct Row {
+    const char* name;
+    void (*choice)();
+  };
+  for (const Row& row : {Row{"microphone", SelectMicrophoneSource}, Row{"both", SelectMicrophoneAndPlaybackSource}}) {
+    SCOPED_TRACE(row.name);
+    Build({.SecondMicrophone = true});
+    ChooseMicrophone(usbName);
+    row.choice();
+    EXPECT_EQ(system->DefaultCapture, Endpoint(kUsb).Id);
+    EXPECT_FLOAT_EQ(Endpoint(kUsb).Scalar, 1.0f);
+    EXPECT_FALSE(Endpoint(kUsb).Muted);
+    EXPECT_TRUE(Endpoint(kMicrophone).Muted);  // the other one is left alone
+  }
+  ChooseMicrophone("gone-since");
+  Build({.SecondMicrophone = true});
+  SelectMicrophoneSource();
+  EXPECT_EQ(system->DefaultCapture, Endpoint(kMicrophone).Id);
+  ChooseMicrophone({});
+}
+
+// What a recording hears, as the server tells it: its default input's name, mute and volume.
+TEST_F(EndpointPathTest, TheRecordedInputIsReadWithItsMuteAndVolume) {
+  struct Row {
+    const char* name;
+    bool muted;
+    float scalar;
+    bool expectMuted, expectZero;
+  };
+  const Row rows[] = {
+      {"audible", false, 0.5f, false, false},
+      {"muted", true, 0.5f, true, false},
+      {"at 0 %", false, 0.0f, false, true},
+      {"at 1 %", false, 0.01f, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Endpoint(kMicrophone).Muted = row.muted;
+    Endpoint(kMicrophone).Scalar = row.scalar;
+    system->DefaultCapture = Endpoint(kMicrophone).Id;
+    const auto state = ReadRecordedSourceState();
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->Description, kMicrophone);
+    EXPECT_EQ(state->Muted, row.expectMuted);
+    EXPECT_EQ(state->VolumeZero, row.expectZero);
+  }
+  system->DefaultCapture = "none";
+  EXPECT_FALSE(ReadRecordedSourceState().has_value());
+  platform.SetAudioSystemVersion(5);  // no server: nothing to read
+  system->DefaultCapture = Endpoint(kMicrophone).Id;
+  EXPECT_FALSE(ReadRecordedSourceState().has_value());
+}
+
+// Without a sound server the capture cards are offered, and the picked one is recorded by its
+// wave-in number.
+TEST(MicrophoneChoiceTest, WithoutAServerTheCardsAreOfferedAndThePickedOneRecorded) {
+  ScopedSimulatedPlatform platform;
+  platform.SetAudioSystemVersion(5);
+  DeviceCatalog catalog;
+  catalog.Audio = {{"Vexlo Test Microphone", "", true, ""},
+                   {"HDA Intel PCH: ALC892 Analog", "plughw:CARD=PCH,DEV=0", false, ""},
+                   {"USB Audio: Webcam", "plughw:CARD=Webcam,DEV=0", false, ""}};
+  platform.SetDevices(catalog);
+  const std::vector<MicrophoneOffer> offers = ListMicrophones();
+  ASSERT_EQ(offers.size(), 2u);
+  EXPECT_EQ(offers[1].Description, "USB Audio: Webcam");
+  EXPECT_EQ(ChosenMicrophoneCardIndex(), -1);
+  ChooseMicrophone(offers[1].Name);
+  EXPECT_EQ(ChosenMicrophoneCardIndex(), 2);
+  EXPECT_EQ(ChosenMicrophoneEndpointId(), std::string());
+  ChooseMicrophone("plughw:CARD=Gone,DEV=0");
+  EXPECT_EQ(ChosenMicrophoneCardIndex(), -1);
+  ChooseMicrophone({});
 }
 
 TEST_F(EndpointPathTest, RestorePutsVolumesMutesAndTheDefaultInputBackAsTheyWere) {

@@ -22,17 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-WAVEFORMATEX PcmFormat(uint16_t channels, uint32_t rate, uint16_t bits) {
-  WAVEFORMATEX format;
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = channels;
-  format.nSamplesPerSec = rate;
-  format.wBitsPerSample = bits;
-  format.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
-  format.nAvgBytesPerSec = rate * format.nBlockAlign;
-  return format;
-}
-
 struct CapturedFrames {
   std::mutex mutex;
   std::condition_variable arrived;

@@ -1,12 +1,13 @@
 #pragma once
 // Helpers of the device tests: a format context opened the way the engine opens its own input
-// formats, a capture of FFmpeg's log, and the test devices' catalog.
+// formats, a capture of FFmpeg's log, the test devices' catalog, and PCM formats.
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
 #include "platform/device_catalog.h"
+#include "platform/wave_in.h"
 #include "tests/simulated_platform.h"
 
 #include <map>
@@ -15,6 +16,17 @@ extern "C" {
 #include <vector>
 
 struct EngineInputFormat;
+
+inline WAVEFORMATEX PcmFormat(uint16_t channels, uint32_t rate, uint16_t bits) {
+  WAVEFORMATEX format;
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = channels;
+  format.nSamplesPerSec = rate;
+  format.wBitsPerSample = bits;
+  format.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
+  format.nAvgBytesPerSec = rate * format.nBlockAlign;
+  return format;
+}
 
 // An input context of one of the engine's own formats, with the record zero-filled, its class
 // set and the options applied, closed (read_close, then freed) when it goes out of scope.

@@ -111,19 +111,26 @@ TEST(SessionInputs, SoundDeviceFollowsChoiceAndAudioSystem) {
     int version;
     const char* expectedDevice;  // nullptr: no sound input
     bool asksForMicrophone;
+    int chosenCard = -1;  // the card picked in "录音设备", which only a system without server records
   };
   const Case cases[] = {
       {SoundUnchanged, 6, "-1", false},          {SoundMicrophone, 6, "-1", false},
       {SoundPlayback, 6, "-1", false},           {SoundMicrophoneAndPlayback, 6, "3", true},
       {SoundMicrophoneAndPlayback, 5, "-1", false}, {SoundNone, 6, nullptr, false},
       {SoundNone, 5, nullptr, false},
+      {SoundMicrophone, 5, "2", false, 2},       {SoundMicrophoneAndPlayback, 5, "2", false, 2},
+      {SoundPlayback, 5, "-1", false, 2},        {SoundUnchanged, 5, "-1", false, 2},
+      {SoundMicrophone, 6, "-1", false, 2},      {SoundNone, 5, nullptr, false, 2},
   };
   for (const Case& c : cases) {
     bool asked = false;
-    const auto input = BuildSoundInput(c.choice, c.version, [&] {
-      asked = true;
-      return 3;
-    });
+    const auto input = BuildSoundInput(
+        c.choice, c.version,
+        [&] {
+          asked = true;
+          return 3;
+        },
+        c.chosenCard);
     EXPECT_EQ(asked, c.asksForMicrophone) << "choice " << c.choice << " version " << c.version;
     if (c.expectedDevice == nullptr) {
       EXPECT_FALSE(input.has_value()) << "choice " << c.choice;
