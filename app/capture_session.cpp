@@ -57,7 +57,10 @@ CaptureSession::CaptureSession(SessionView& view)
                 },
                 [this](const QImage& frame) { view_.SetPreviewPicture(frame); },
                 [this](const QString& number) { view_.SetPictureNumber(number); },
-                [this](const QString& text) { ShowMessage(text); }}),
+                [this](const QString& text) { ShowMessage(text); },
+                [this](int64_t startMillis, int64_t endMillis) {
+                  if (hookState_.Recording) journal_.NoteCameraGap(recordingFile_, startMillis, endMillis);
+                }}),
       hook_(hookState_, snapshots_, pictureNumber_, mailbox_) {
   encoder_.OnVideoOutputHook = [this](TFFEncoder*, PHookInfo info) { hook_.ProcessFrame(*info); };
   encoder_.OnTaskEnded = [this](TFFEncoder*, int, const TTaskEnd& end) {
@@ -187,7 +190,9 @@ void CaptureSession::EndAfterTaskEndedByItself(const TaskEndReport& report) {
     recordingEndText_ = RecordingEndText(seconds);
     view_.SetStatusText(recordingEndText_);
     RestoreSessionSoundSource(savedSoundLevels_);
-    ShowMessage(QStringLiteral("录像意外中止,已录制的部分已保存\r\n") + recordingFile_ + detail);
+    const QString gaps = CameraGapsSoFar();
+    ShowMessage(QStringLiteral("录像意外中止,已录制的部分已保存\r\n") + recordingFile_ +
+                (gaps.isEmpty() ? QString() : QStringLiteral("\r\n") + gaps) + detail);
     return ConnectSession() ? SessionButtonState::Previewing : SessionButtonState::Idle;
   });
 }
@@ -231,12 +236,23 @@ void CaptureSession::CloseSession() {
 
 // The length of the recording and the file it went to, which may not be the one typed.
 QString CaptureSession::RecordingEndText(uint32_t seconds) const {
-  return QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds) + QStringLiteral(",保存为 ") + recordingFile_;
+  const QString gaps = CameraGapsSoFar();
+  return QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds) + QStringLiteral(",保存为 ") + recordingFile_ +
+         (gaps.isEmpty() ? QString() : QStringLiteral("，") + gaps);
+}
+
+QString CaptureSession::CameraGapsSoFar() const {
+  int64_t millis = hookState_.CameraGapMillis;
+  if (hookState_.CameraAway) millis += static_cast<int64_t>(MillisecondTick() - hookState_.CameraAwayTick);
+  return CameraGapsText(hookState_.CameraGaps, millis);
 }
 
 bool CaptureSession::ConnectSession(const QString& recordingFile) {
   hookState_.FrameCount = 0;
   hookState_.PictureCount = 0;
+  hookState_.CameraAway = false;
+  hookState_.CameraGaps = 0;
+  hookState_.CameraGapMillis = 0;
   const SessionSettings settings = view_.SessionControls();
   view_.ShowFrameSize(settings.Width, settings.Height);
 

@@ -95,6 +95,8 @@ class CaptureSession : public QObject {
   // made. Nothing after telling the user why the path cannot take a recording.
   std::optional<QString> ChooseRecordingFile(const SessionSettings& settings);
   QString RecordingEndText(uint32_t seconds) const;
+  // The camera's absences in the recording so far, in the user's words; empty when none.
+  QString CameraGapsSoFar() const;
   int StartEncoderTask(const SessionSettings& session, const QString& recordingFile);
   // Empty, or the text that tells why the picture watermark is left out.
   QString LoadSessionPictures(const SessionSettings& settings);

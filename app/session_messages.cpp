@@ -1,5 +1,7 @@
 #include "app/session_messages.h"
 
+#include <algorithm>
+
 #include <cerrno>
 
 namespace {
@@ -36,4 +38,10 @@ QString WriteFailureText(int errnoValue) {
     case EROFS: return QStringLiteral("录像文件写入失败:磁盘是只读的");
     default: return QStringLiteral("录像文件写入失败:磁盘读写出错");
   }
+}
+
+QString CameraGapsText(int gaps, int64_t millis) {
+  if (gaps <= 0) return QString();
+  const int64_t seconds = std::max<int64_t>(1, (millis + 500) / 1000);
+  return QStringLiteral("其中摄像头断开 %1 次，共 %2 秒").arg(gaps).arg(seconds);
 }

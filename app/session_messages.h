@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // The devices of a session as the user knows them.
 struct SessionDeviceNames {
   QString camera;  // the camera's friendly name
@@ -19,3 +21,5 @@ QString CameraOpenFailureText(const SessionDeviceNames& devices);
 QString SoundOpenFailureText(const SessionDeviceNames& devices);
 // Why a recording could not be written, from the system error number ("磁盘空间已满" ...).
 QString WriteFailureText(int errnoValue);
+// "其中摄像头断开 N 次，共 M 秒" for a recording whose camera was away; empty when it never was.
+QString CameraGapsText(int gaps, int64_t millis);
