@@ -237,8 +237,9 @@ void CaptureSession::CloseSession() {
 // The length of the recording and the file it went to, which may not be the one typed.
 QString CaptureSession::RecordingEndText(uint32_t seconds) const {
   const QString gaps = CameraGapsSoFar();
-  return QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds) + QStringLiteral(",保存为 ") + recordingFile_ +
-         (gaps.isEmpty() ? QString() : QStringLiteral("，") + gaps);
+  return QStringLiteral("录像结束,共录制") + FormatElapsedTime(seconds) +
+         (gaps.isEmpty() ? QString() : QStringLiteral("（") + gaps + QStringLiteral("）")) + QStringLiteral(",保存为 ") +
+         recordingFile_;
 }
 
 QString CaptureSession::CameraGapsSoFar() const {

@@ -91,6 +91,7 @@ bool SessionTask::AddInput(const std::string& fileName, const TInputOptions& inp
   if (audioInput_ < 0 && source->AudioStream() >= 0) audioInput_ = index;
   Input input{std::move(source), {}, nullptr, nullptr, std::nullopt, -1};
   input.videoStream = input.source->VideoStream();
+  input.description = input.source->Description();
   if (input.source->IsLive() && input.videoStream >= 0 && input.source->AudioStream() < 0)
     input.cameraReturn = CameraReturn::For(fileName, options);
   inputs_.push_back(std::move(input));
@@ -99,7 +100,10 @@ bool SessionTask::AddInput(const std::string& fileName, const TInputOptions& inp
 
 bool SessionTask::VideoInputMode(TVideoInputMode* mode) const {
   if (videoInput_ < 0) return false;
-  *mode = inputs_[videoInput_].source->VideoMode();
+  std::lock_guard lock(sourcesMutex_);
+  const std::unique_ptr<InputSource>& source = inputs_[videoInput_].source;
+  if (!source) return false;
+  *mode = source->VideoMode();
   return true;
 }
 
@@ -320,17 +324,22 @@ void SessionTask::RunReader(int index) {
 
 bool SessionTask::WaitForCamera(Input& input) {
   const auto lostAt = std::chrono::steady_clock::now();
-  const std::string description = input.source->Description();
   av_log(nullptr, AV_LOG_WARNING, "The camera of input '%s' is lost; waiting for it to come back.\n",
-         description.c_str());
+         input.description.c_str());
   cameraAway_ = true;
-  // Its picture as it was, held while the lost source still exists.
+  // The lost device is let go at once; its picture as it was is what the camera back must give.
   AVCodecParameters* picture = avcodec_parameters_alloc();
   if (!picture ||
       avcodec_parameters_copy(picture, input.source->Context()->streams[input.videoStream]->codecpar) < 0) {
     avcodec_parameters_free(&picture);
     return false;
   }
+  std::unique_ptr<InputSource> lost;
+  {
+    std::lock_guard lock(sourcesMutex_);
+    lost = std::move(input.source);
+  }
+  lost.reset();
   const bool soundKept = audio_ != nullptr;
   std::unique_ptr<InputSource> back = input.cameraReturn->Wait(*picture, [&] {
     return stop_ || askedToStop_ ||
@@ -341,11 +350,11 @@ bool SessionTask::WaitForCamera(Input& input) {
   {
     std::lock_guard lock(sourcesMutex_);
     if (stop_ || askedToStop_) return false;
-    input.source = std::move(back);  // the lost one is closed here
+    input.source = std::move(back);
   }
   reopened_ = true;
   rebaseNextPacket_ = true;
-  av_log(nullptr, AV_LOG_INFO, "The camera of input '%s' is back.\n", description.c_str());
+  av_log(nullptr, AV_LOG_INFO, "The camera of input '%s' is back.\n", input.description.c_str());
   return true;
 }
 
@@ -453,8 +462,7 @@ void SessionTask::RunWorker() {
       // A device that is gone ends the recording, sound as well as picture.
       if (inputLost_[item.input] && !stop_) {
         if (end.Reason.empty()) {
-          std::lock_guard lock(sourcesMutex_);
-          end.Reason = "The device of input '" + input.source->Description() + "' is gone";
+          end.Reason = "The device of input '" + input.description + "' is gone";
           end.LostInput = item.input;
         }
         StopWorking();

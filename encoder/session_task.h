@@ -63,6 +63,7 @@ class SessionTask {
     // A camera that can be waited for when it is lost, and opened again (picture-only inputs).
     std::optional<CameraReturn> cameraReturn;
     int videoStream = -1;  // the source's picture stream, the same in a camera opened again
+    std::string description;  // the source's, kept while a lost camera's source is closed
   };
 
   bool OpenOutput(const std::string& fileName, const TOutputOptions& options, std::string* error);
@@ -98,7 +99,9 @@ class SessionTask {
   TaskEndedCallback endedCallback_;
 
   std::vector<Input> inputs_;
-  std::mutex sourcesMutex_;  // the worker closes the sources while a stop may interrupt them
+  // The worker closes the sources while a stop may interrupt them, and the picture's reader
+  // replaces a lost camera's.
+  mutable std::mutex sourcesMutex_;
   std::unique_ptr<OutputSink> sink_;
   std::string outputFile_;
   std::unique_ptr<VideoStage> video_;
