@@ -61,7 +61,9 @@ CaptureSession::CaptureSession(SessionView& view)
                 [this](int64_t startMillis, int64_t endMillis) {
                   if (hookState_.Recording) journal_.NoteCameraGap(recordingFile_, startMillis, endMillis);
                 }}),
-      hook_(hookState_, snapshots_, pictureNumber_, mailbox_) {
+      hook_(hookState_, snapshots_, pictureNumber_, mailbox_),
+      diskGuard_([this](int minutesLeft) { hookState_.DiskMinutesLeft = minutesLeft; },
+                 [this] { StopRecordingBeforeTheDiskIsFull(); }) {
   encoder_.OnVideoOutputHook = [this](TFFEncoder*, PHookInfo info) { hook_.ProcessFrame(*info); };
   encoder_.OnTaskEnded = [this](TFFEncoder*, int, const TTaskEnd& end) {
     // The engine's own words are for the log; the user is told in words of the session's own.
@@ -141,6 +143,7 @@ void CaptureSession::StartRecording() {
     if (recordingStarted_) {
       view_.SetStatusText(QStringLiteral("正在录像,请稍等......"));
       hookState_.RecordStartTick = MillisecondTick();
+      diskGuard_.Watch(recordingFile_);
       return SessionButtonState::Recording;
     }
     // The reason has been shown; the user is back at a live preview.
@@ -155,14 +158,26 @@ void CaptureSession::StopRecording() {
     // The recording ends now; closing the file and starting the preview do not count.
     const uint32_t seconds = ElapsedSeconds(MillisecondTick(), hookState_.RecordStartTick);
     const bool recorded = std::exchange(recordingStarted_, false);
+    // The engine makes the same check when it closes the file, and keeps the file as it is.
+    const QString file = recordingFile_;
+    const bool rewriteFits = RecordingDiskGuard::RewriteFits(file);
     CloseSession();
     // The preview keeps showing how long the recording was, until the device is closed.
     if (recorded) recordingEndText_ = RecordingEndText(seconds);
     ConnectSession();
     if (recorded) view_.SetStatusText(recordingEndText_);
     RestoreSessionSoundSource(savedSoundLevels_);
+    if (recorded && !rewriteFits)
+      ShowMessage(QStringLiteral("磁盘空间不足，录像文件未能整理为普通文件，已保留可以播放的录像文件\r\n") + file);
     return SessionButtonState::Previewing;
   });
+}
+
+void CaptureSession::StopRecordingBeforeTheDiskIsFull() {
+  if (buttons_ != SessionButtonState::Recording || busy_) return;
+  const QString file = recordingFile_;
+  StopRecording();
+  ShowMessage(QStringLiteral("磁盘空间即将用完，录像已停止并保存\r\n") + file);
 }
 
 // The task ended by itself (disk full, a device gone, an encoder error): the session ends as if
@@ -222,6 +237,8 @@ void CaptureSession::RequestStillPicture() {
 }
 
 void CaptureSession::CloseSession() {
+  diskGuard_.Stop();
+  hookState_.DiskMinutesLeft = -1;
   encoder_.StopTasks(true);
   ++sessionNumber_;
   journal_.FinishAll();

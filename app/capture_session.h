@@ -13,6 +13,7 @@
 #include "app/session_messages.h"
 #include "app/session_pictures.h"
 #include "app/session_view.h"
+#include "app/recording_disk_guard.h"
 #include "app/recording_journal.h"
 #include "app/unfinished_recordings.h"
 #include "audio/saved_levels.h"
@@ -50,6 +51,8 @@ class CaptureSession : public QObject {
   void CloseDevice();
   void StartRecording();
   void StopRecording();
+  // Stops the recording as "停止录像" does, before its disk is full, and says so.
+  void StopRecordingBeforeTheDiskIsFull();
   void RequestStillPicture();
   // Ends the session, and a recording with the sound put back, without touching a widget or
   // serving an event: for a process ending without its display.
@@ -123,6 +126,8 @@ class CaptureSession : public QObject {
   FrameHook hook_;
   // The recordings being written, and those an earlier run left unfinished.
   RecordingJournal journal_;
+  // The free space of the running recording's disk.
+  RecordingDiskGuard diskGuard_;
   UnfinishedRecordings unfinished_{journal_};
   // The length of the recording that just ended, which the status bar keeps showing during the
   // preview after it instead of the idle text; empty otherwise.

@@ -90,7 +90,10 @@ void FrameHook::ReportStatus(const HookSnapshot& snapshot, int32_t frameCount) {
                         QString::number(frameCount);
   if (state_.Recording.load()) {
     const QString elapsed = FormatElapsedTime(ElapsedSeconds(now, state_.RecordStartTick.load()));
-    window_.PostStatus(QString(), QStringLiteral("正在录像,已录制:") + elapsed + count);
+    const int32_t diskMinutes = state_.DiskMinutesLeft.load();
+    const QString disk =
+        diskMinutes >= 0 ? QStringLiteral("磁盘空间不足，约剩 %1 分钟 ").arg(diskMinutes) : QString();
+    window_.PostStatus(QString(), disk + QStringLiteral("正在录像,已录制:") + elapsed + count);
   } else {
     const QString elapsed = FormatElapsedTime(ElapsedSeconds(now, state_.ConnectTick.load()));
     window_.PostStatus(QStringLiteral("已连接:") + elapsed + count, snapshot.PreviewStatusText);

@@ -36,6 +36,8 @@ struct FrameHookState {
   std::atomic<int32_t> CameraGaps{0};
   std::atomic<int64_t> CameraGapMillis{0};
   std::atomic<uint32_t> CameraAwayTick{0};  // when the present absence began
+  // The minutes the recording's disk lasts when they are few; -1 while there is room.
+  std::atomic<int32_t> DiskMinutesLeft{-1};
 };
 
 class FrameHook {

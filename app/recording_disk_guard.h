@@ -1,0 +1,38 @@
+#pragma once
+// Keeps an eye on the disk of a running recording (every two seconds, through DiskSpaceWatch):
+// tells how many minutes are left when they are few, and asks for the recording to be stopped
+// while its file can still be finished.
+
+#include "app/disk_space_watch.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class RecordingDiskGuard {
+ public:
+  // `warn` gets the minutes left, or -1 once there is room again; `stopRecording` is called once
+  // when the recording must stop. Both run on the window's thread.
+  RecordingDiskGuard(std::function<void(int minutesLeft)> warn, std::function<void()> stopRecording);
+
+  void Watch(const QString& file);
+  void Stop();
+
+  // Whether the recording is copied into an ordinary file when it stops (mp4's fragments).
+  static bool RewrittenAtStop(const QString& file);
+  // Whether that copy finds the room it needs now; true for a file that is not copied.
+  static bool RewriteFits(const QString& file);
+
+ private:
+  void Look();
+
+  std::function<void(int)> warn_;
+  std::function<void()> stopRecording_;
+  QTimer timer_;
+  QElapsedTimer clock_;
+  QString file_;
+  std::optional<DiskSpaceWatch> watch_;
+};
