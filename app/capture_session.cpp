@@ -63,7 +63,7 @@ CaptureSession::CaptureSession(SessionView& view)
                 }}),
       hook_(hookState_, snapshots_, pictureNumber_, mailbox_),
       diskGuard_([this](int minutesLeft) { hookState_.DiskMinutesLeft = minutesLeft; },
-                 [this] { StopRecordingBeforeTheDiskIsFull(); }) {
+                 [this](const QString& why) { StopRecordingBeforeItsFileIsFull(why); }) {
   encoder_.OnVideoOutputHook = [this](TFFEncoder*, PHookInfo info) { hook_.ProcessFrame(*info); };
   encoder_.OnTaskEnded = [this](TFFEncoder*, int, const TTaskEnd& end) {
     // The engine's own words are for the log; the user is told in words of the session's own.
@@ -173,11 +173,11 @@ void CaptureSession::StopRecording() {
   });
 }
 
-void CaptureSession::StopRecordingBeforeTheDiskIsFull() {
+void CaptureSession::StopRecordingBeforeItsFileIsFull(const QString& why) {
   if (buttons_ != SessionButtonState::Recording || busy_) return;
   const QString file = recordingFile_;
   StopRecording();
-  ShowMessage(QStringLiteral("磁盘空间即将用完，录像已停止并保存\r\n") + file);
+  ShowMessage(why + QStringLiteral("\r\n") + file);
 }
 
 // The task ended by itself (disk full, a device gone, an encoder error): the session ends as if

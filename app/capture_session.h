@@ -51,8 +51,9 @@ class CaptureSession : public QObject {
   void CloseDevice();
   void StartRecording();
   void StopRecording();
-  // Stops the recording as "停止录像" does, before its disk is full, and says so.
-  void StopRecordingBeforeTheDiskIsFull();
+  // Stops the recording as "停止录像" does, before its disk or its container is full, and says
+  // why.
+  void StopRecordingBeforeItsFileIsFull(const QString& why);
   void RequestStillPicture();
   // Ends the session, and a recording with the sound put back, without touching a widget or
   // serving an event: for a process ending without its display.

@@ -7,9 +7,13 @@
 
 namespace {
 constexpr int LookIntervalMillis = 2000;
+// An swf file states its length in 32 bits; it stops short of that by more than a look's worth
+// of the fastest recording.
+constexpr qint64 SwfLimitBytes = (qint64{4} << 30) - (qint64{256} << 20);
 }  // namespace
 
-RecordingDiskGuard::RecordingDiskGuard(std::function<void(int minutesLeft)> warn, std::function<void()> stopRecording)
+RecordingDiskGuard::RecordingDiskGuard(std::function<void(int minutesLeft)> warn,
+                                       std::function<void(const QString& why)> stopRecording)
     : warn_(std::move(warn)), stopRecording_(std::move(stopRecording)) {
   timer_.setInterval(LookIntervalMillis);
   QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
@@ -39,15 +43,20 @@ bool RecordingDiskGuard::RewriteFits(const QString& file) {
 
 void RecordingDiskGuard::Look() {
   if (!watch_) return;
+  const qint64 size = QFileInfo(file_).size();
+  if (file_.endsWith(QStringLiteral(".swf"), Qt::CaseInsensitive) && size >= SwfLimitBytes) {
+    Stop();
+    stopRecording_(QStringLiteral("SWF 文件不能超过 4 GB，录像已停止并保存"));
+    return;
+  }
   const std::optional<uint64_t> available = AvailableBytes(QFile::encodeName(file_).toStdString());
   if (!available) return;
-  const auto fileBytes = static_cast<uint64_t>(QFileInfo(file_).size());
-  switch (watch_->Look(clock_.elapsed(), fileBytes, *available)) {
+  switch (watch_->Look(clock_.elapsed(), static_cast<uint64_t>(size), *available)) {
     case DiskSpaceWatch::Verdict::Enough: warn_(-1); break;
     case DiskSpaceWatch::Verdict::Low: warn_(watch_->MinutesLeft()); break;
     case DiskSpaceWatch::Verdict::StopNow:
       Stop();
-      stopRecording_();
+      stopRecording_(QStringLiteral("磁盘空间即将用完，录像已停止并保存"));
       break;
   }
 }

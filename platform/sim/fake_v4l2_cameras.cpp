@@ -220,7 +220,8 @@ std::optional<std::chrono::steady_clock::time_point> FakeV4l2System::PlugReturni
     DescribeLayout(node->format, node->camera.rowPadding);
     node->framesPerSecond = first.sizes[0].framesPerSecond.at(0);
     nodes_[due->nodeNumber] = std::move(node);
-    lastReturn_ = now;
+    // It came back when it was due, whoever noticed it later.
+    lastReturn_ = due->at;
     ++changes_;
     changed_.notify_all();
     due = returning_.erase(due);

@@ -65,7 +65,7 @@ class FakeV4l2System : public IV4l2System {
     FakeCamera returning;
   };
   void UnplugAfterFrames(int nodeNumber, uint32_t frames, std::optional<Return> comeBack = std::nullopt);
-  // When the last camera scheduled to come back did so (the epoch while none has).
+  // When the last camera scheduled to come back was due back (the epoch while none has come).
   std::chrono::steady_clock::time_point LastReturn() const;
 
   // Observations: opens of a node so far, and the format and interval it streams or last streamed.
