@@ -38,7 +38,6 @@ void FrameHook::ProcessFrame(THookInfo& info) noexcept {
     const std::shared_ptr<const HookSnapshot> snapshot = snapshots_.Current();
     NoteCameraPresence(info);
     ReportStatus(*snapshot, frameCount);
-    if (info.CameraAway) DrawCameraAwayCard(info.Bitmap);
     // An opaque photo frame (the frame's size, so drawn at 0, 0) sets its pixels whatever the
     // picture, so the engine need not fill them in on the next frame. What it kept but this
     // frame will not cover gets the picture back first.
@@ -50,7 +49,11 @@ void FrameHook::ProcessFrame(THookInfo& info) noexcept {
     if (!uncovered.isEmpty() && info.Refresh) info.Refresh(uncovered);
     bool pictureBlended = false;
     info.Drawn = DrawOverlays(info.Bitmap, *snapshot, &pictureBlended);
-    if (info.CameraAway) info.Drawn = QRegion(info.Bitmap.rect());
+    // Over everything, so that no photo frame or watermark hides the words.
+    if (info.CameraAway) {
+      DrawCameraAwayCard(info.Bitmap);
+      info.Drawn = QRegion(info.Bitmap.rect());
+    }
     info.Covers = cover;
     window_.PostPreview(PreviewCopy(info.Bitmap, *snapshot));
     if (state_.SnapshotRequested.exchange(false)) SaveStillPicture(info.Bitmap, pictureBlended, *snapshot);
