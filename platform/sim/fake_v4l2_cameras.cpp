@@ -149,7 +149,7 @@ FakeV4l2System::~FakeV4l2System() {
   for (auto& [fd, handle] : handles_) close(fd);
 }
 
-void FakeV4l2System::Plug(int nodeNumber, FakeCamera camera) {
+std::shared_ptr<FakeV4l2System::Node> FakeV4l2System::NewNode(int nodeNumber, FakeCamera camera) {
   auto node = std::make_shared<Node>();
   node->path = "/dev/video" + std::to_string(nodeNumber);
   node->camera = std::move(camera);
@@ -160,6 +160,11 @@ void FakeV4l2System::Plug(int nodeNumber, FakeCamera camera) {
   node->format.height = first.sizes.at(0).height;
   DescribeLayout(node->format, node->camera.rowPadding);
   node->framesPerSecond = first.sizes[0].framesPerSecond.at(0);
+  return node;
+}
+
+void FakeV4l2System::Plug(int nodeNumber, FakeCamera camera) {
+  auto node = NewNode(nodeNumber, std::move(camera));
   std::lock_guard lock(mutex_);
   nodes_[nodeNumber] = std::move(node);
   ++changes_;
@@ -210,16 +215,7 @@ std::optional<std::chrono::steady_clock::time_point> FakeV4l2System::PlugReturni
       ++due;
       continue;
     }
-    auto node = std::make_shared<Node>();
-    node->path = "/dev/video" + std::to_string(due->nodeNumber);
-    node->camera = std::move(due->camera);
-    const FakeFormat& first = node->camera.formats.at(0);
-    node->format.pixelformat = first.pixelFormat;
-    node->format.width = first.sizes.at(0).width;
-    node->format.height = first.sizes.at(0).height;
-    DescribeLayout(node->format, node->camera.rowPadding);
-    node->framesPerSecond = first.sizes[0].framesPerSecond.at(0);
-    nodes_[due->nodeNumber] = std::move(node);
+    nodes_[due->nodeNumber] = NewNode(due->nodeNumber, std::move(due->camera));
     // It came back when it was due, whoever noticed it later.
     lastReturn_ = due->at;
     ++changes_;

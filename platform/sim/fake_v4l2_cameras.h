@@ -92,6 +92,7 @@ class FakeV4l2System : public IV4l2System {
   struct Node;
   struct Handle;
 
+  static std::shared_ptr<Node> NewNode(int nodeNumber, FakeCamera camera);
   int IoctlLocked(Handle& handle, unsigned long request, void* argument);
   // Milliseconds until the handle has a frame ready (0: ready now); -1 when it never will.
   int MillisecondsUntilFrame(Handle& handle);

@@ -34,15 +34,18 @@ int RunFfmpeg(const QStringList& arguments) {
   return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
 }
 
-// The pictures the ffmpeg tool decodes from the whole file (-1 when it failed or met damage),
-// counted the way it reaches the end: through every packet's data, not the index alone.
-long long DecodedPictures(const std::filesystem::path& file) {
+// The pictures ffprobe reads from the whole file, packet by packet rather than from the index;
+// its complaints, when it has any, instead.
+::testing::AssertionResult ReadsPictures(const std::filesystem::path& file, long long expected) {
   QProcess probe;
   probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
                           "stream=nb_read_frames", "-of", "default=nw=1:nk=1", QString::fromStdString(file.string())});
   probe.waitForFinished(-1);
-  if (probe.exitCode() != 0 || !probe.readAllStandardError().trimmed().isEmpty()) return -1;
-  return probe.readAllStandardOutput().trimmed().toLongLong();
+  const QByteArray complaints = probe.readAllStandardError().trimmed();
+  const long long pictures = probe.readAllStandardOutput().trimmed().toLongLong();
+  if (probe.exitCode() != 0 || !complaints.isEmpty() || pictures != expected)
+    return ::testing::AssertionFailure() << pictures << " pictures of " << expected << "; " << complaints.left(2000).constData();
+  return ::testing::AssertionSuccess();
 }
 
 class BigFileTest : public ::testing::Test {
@@ -55,11 +58,11 @@ class BigFileTest : public ::testing::Test {
   TFFEncoder encoder;
 };
 
-// Through the engine from a file input faster than real time: raw 1080p pictures into avi, which
+// Through the engine from a generated input faster than real time: raw 1080p pictures into avi, which
 // goes on in OpenDML's extended chunks past the first gigabyte.
 TEST_F(BigFileTest, AviPastFourGigabytesPlaysToItsEndFinishedAndRepaired) {
   const std::filesystem::path file = folder.Path() / "big.avi";
-  constexpr int Pictures = 1450;  // 3 MB each: 4.4 GB
+  constexpr int Pictures = 1100;  // 4 MB each: 4.5 GB
   TInputOptions input;
   InitInputOptions(&input);
   input.Options = "-f lavfi";
@@ -67,17 +70,17 @@ TEST_F(BigFileTest, AviPastFourGigabytesPlaysToItsEndFinishedAndRepaired) {
   ASSERT_GE(task, 0) << encoder.LastErrorText();
   TOutputOptions output;
   InitOutputOptions(&output);
-  output.Options = "-c:v rawvideo -pix_fmt yuv420p -r 30";
+  output.Options = "-c:v rawvideo -pix_fmt yuyv422 -r 30";
   ASSERT_GE(encoder.SetOutput(task, file.string(), output), 0) << encoder.LastErrorText();
   encoder.StartTask(task);
   ASSERT_TRUE(WaitUntilIdle(encoder, 900));
   ASSERT_GT(std::filesystem::file_size(file), FourGiB);
-  EXPECT_EQ(DecodedPictures(file), Pictures);
+  EXPECT_TRUE(ReadsPictures(file, Pictures));
 
   std::atomic<bool> cancel{false};
   const RemuxResult repaired = RepairRecording(file.string(), cancel);
   ASSERT_TRUE(repaired.ok) << repaired.error;
-  EXPECT_EQ(DecodedPictures(file), Pictures);
+  EXPECT_TRUE(ReadsPictures(file, Pictures));
 }
 
 // The mp4 the program writes while recording is fragmented; past 4 GB its rewrite into an
@@ -98,16 +101,16 @@ TEST_F(BigFileTest, FragmentedMp4PastFourGigabytesPlaysToItsEndRewrittenAndRepai
             0);
   std::filesystem::remove(second);
   ASSERT_GT(std::filesystem::file_size(file), FourGiB);
-  const long long pictures = DecodedPictures(file);
-  ASSERT_EQ(pictures, 30LL * loops);
+  const long long pictures = 30LL * loops;
+  ASSERT_TRUE(ReadsPictures(file, pictures));
 
   const RemuxResult rewritten = RewriteRecording(file.string(), "mp4", nullptr);
   ASSERT_TRUE(rewritten.ok) << rewritten.error;
-  EXPECT_EQ(DecodedPictures(file), pictures);
+  EXPECT_TRUE(ReadsPictures(file, pictures));
   std::atomic<bool> cancel{false};
   const RemuxResult repaired = RepairRecording(file.string(), cancel);
   ASSERT_TRUE(repaired.ok) << repaired.error;
-  EXPECT_EQ(DecodedPictures(file), pictures);
+  EXPECT_TRUE(ReadsPictures(file, pictures));
 }
 
 }  // namespace
