@@ -3,6 +3,7 @@
 // continuing in the same file on the same timeline. Modelled cameras on both camera paths, the
 // test microphone's tone, recordings checked by decoding them.
 
+#include "devices/camera_identity.h"
 #include "encoder/ffencoder.h"
 #include "platform/sim/fake_v4l2_cameras.h"
 #include "tests/devices/device_test_support.h"
@@ -49,6 +50,29 @@ double LongestSilence(const RecordingContents& contents) {
     longest = std::max(longest, run);
   }
   return static_cast<double>(longest) / contents.audioRate;
+}
+
+// The camera that comes back is the lost one by its port and name; the same name on another port
+// is the same camera moved; anything else in its port is another camera.
+TEST(CameraIdentityTest, ACameraIsKnownAgainByPortThenName) {
+  const CameraIdentity lost{"usb-1", "HD Webcam C270", true};
+  const struct {
+    const char* name;
+    std::vector<VideoCaptureDevice> cameras;
+    std::optional<size_t> found;
+  } cases[] = {
+      {"back in its port under another node", {{"Integrated Camera", "/dev/video0", false, "pci-0"}, {"HD Webcam C270", "/dev/video4", false, "usb-1"}}, 1},
+      {"moved to another port", {{"HD Webcam C270", "/dev/video2", false, "usb-3"}}, 0},
+      {"its twin elsewhere, itself in its port", {{"HD Webcam C270", "/dev/video2", false, "usb-3"}, {"HD Webcam C270", "/dev/video6", false, "usb-1"}}, 1},
+      {"another camera in its port", {{"Integrated Camera", "/dev/video2", false, "usb-1"}}, std::nullopt},
+      {"still away", {}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceCatalog catalog;
+    catalog.Video = c.cameras;
+    EXPECT_EQ(FindCameraAgain(catalog, lost), c.found);
+  }
 }
 
 class CameraContinuityTest : public ::testing::TestWithParam<ContinuityCase> {
