@@ -51,12 +51,12 @@ int V4l2SystemCalls::Close(int fd) { return close(fd); }
 
 namespace {
 
-class DevFolderWatch : public IV4l2NodeWatch {
+class VideoNodeFolderWatch : public IV4l2NodeWatch {
  public:
-  explicit DevFolderWatch(int fd) : fd_(fd) {}
-  ~DevFolderWatch() override { close(fd_); }
-  DevFolderWatch(const DevFolderWatch&) = delete;
-  DevFolderWatch& operator=(const DevFolderWatch&) = delete;
+  explicit VideoNodeFolderWatch(int fd) : fd_(fd) {}
+  ~VideoNodeFolderWatch() override { close(fd_); }
+  VideoNodeFolderWatch(const VideoNodeFolderWatch&) = delete;
+  VideoNodeFolderWatch& operator=(const VideoNodeFolderWatch&) = delete;
 
   bool Wait(std::chrono::milliseconds limit) override {
     pollfd watched{fd_, POLLIN, 0};
@@ -79,12 +79,14 @@ class DevFolderWatch : public IV4l2NodeWatch {
 
 }  // namespace
 
-std::unique_ptr<IV4l2NodeWatch> V4l2SystemCalls::WatchNodes() {
+std::unique_ptr<IV4l2NodeWatch> WatchVideoNodesIn(const std::string& folder) {
   const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (fd < 0) return nullptr;
-  if (inotify_add_watch(fd, "/dev", IN_CREATE | IN_ATTRIB | IN_DELETE | IN_MOVED_TO) < 0) {
+  if (inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_ATTRIB | IN_DELETE | IN_MOVED_TO) < 0) {
     close(fd);
     return nullptr;
   }
-  return std::make_unique<DevFolderWatch>(fd);
+  return std::make_unique<VideoNodeFolderWatch>(fd);
 }
+
+std::unique_ptr<IV4l2NodeWatch> V4l2SystemCalls::WatchNodes() { return WatchVideoNodesIn("/dev"); }
