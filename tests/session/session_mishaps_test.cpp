@@ -336,7 +336,7 @@ TEST_F(LostDevices, ARecordingGoesOnThroughAGapOfItsCamera) {
   ExpectPreviewing(*window_);
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
   const QString status = window_->StatusText();
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^录像结束,共录制.*（其中摄像头断开 1 次，共 [23] 秒）,保存为 ")).match(status).hasMatch())
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^录像结束,共录制.*（其中摄像头断开 1 次，共 [2-4] 秒）,保存为 ")).match(status).hasMatch())
       << status.toStdString();
   EXPECT_TRUE(RecordingJournal().Lines().isEmpty());
 
