@@ -154,7 +154,10 @@ TEST_P(CameraContinuityTest, TheRecordingGoesOnThroughTheGapInOneFile) {
   ASSERT_TRUE(contents.has_value());
   EXPECT_FALSE(contents->decodeErrors);
   const double videoSeconds = contents->videoFrames * FrameSeconds;
-  EXPECT_NEAR(videoSeconds, wallSeconds, FrameSeconds) << "the picture's timeline jumped or lost time";
+  // Within a frame on a quiet machine; the wall clock is read around the start and the stop,
+  // whose own delays on a busy one add a frame or two either way. A jump or a lost stretch at
+  // the gap would be many frames.
+  EXPECT_NEAR(videoSeconds, wallSeconds, 3 * FrameSeconds) << "the picture's timeline jumped or lost time";
 
   // The sound: the tone without a gap, ending with the picture.
   EXPECT_NEAR(contents->audioFrequency, 440, 44);
