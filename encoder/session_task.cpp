@@ -287,7 +287,8 @@ void SessionTask::RunReader(int index) {
     const AVStream* stream = source.Context()->streams[packet->stream_index];
     AVRational timeBase = stream->time_base;
     const bool picture = packet->stream_index == source.VideoStream();
-    if (reopened_ && index == videoInput_ && picture) {
+    // reopened_ belongs to the picture's reader: the other readers never look at it.
+    if (index == videoInput_ && picture && reopened_) {
       ContinueTimeline(input, *stream, packet);
       timeBase = pictureTimeBase_;
     }
