@@ -59,8 +59,13 @@ CaptureSession::CaptureSession(SessionView& view)
                 },
                 [this](const QImage& frame) { view_.SetPreviewPicture(frame); },
                 [this](const QString& number) { view_.SetPictureNumber(number); },
-                [this](const QString& text) { ShowMessage(text); }}),
-      hook_(hookState_, snapshots_, pictureNumber_, mailbox_) {
+                [this](const QString& text) { ShowMessage(text); },
+                [this](int64_t startMillis, int64_t endMillis) {
+                  if (hookState_.Recording) journal_.NoteCameraGap(recordingFile_, startMillis, endMillis);
+                }}),
+      hook_(hookState_, snapshots_, pictureNumber_, mailbox_),
+      diskGuard_([this](int minutesLeft) { hookState_.DiskMinutesLeft = minutesLeft; },
+                 [this](const QString& why) { StopRecordingBeforeItsFileIsFull(why); }) {
   encoder_.OnVideoOutputHook = [this](TFFEncoder*, PHookInfo info) { hook_.ProcessFrame(*info); };
   encoder_.OnTaskEnded = [this](TFFEncoder*, int, const TTaskEnd& end) {
     // The engine's own words are for the log; the user is told in words of the session's own.
@@ -141,6 +146,7 @@ void CaptureSession::StartRecording() {
       ShowStatus(QStringLiteral("正在录像,请稍等......"));
       hookState_.RecordStartTick = MillisecondTick();
       if (sessionRecordsSound_) soundWatch_.Start(devices_.sound.isEmpty() ? QStringLiteral("默认录音设备") : devices_.sound);
+      diskGuard_.Watch(recordingFile_);
       return SessionButtonState::Recording;
     }
     // The reason has been shown; the user is back at a live preview.
@@ -156,14 +162,26 @@ void CaptureSession::StopRecording() {
     const uint32_t seconds = ElapsedSeconds(MillisecondTick(), hookState_.RecordStartTick);
     const bool recorded = std::exchange(recordingStarted_, false);
     const RecordedContents contents = SeenContents();
+    // The engine makes the same check when it closes the file, and keeps the file as it is.
+    const QString file = recordingFile_;
+    const bool rewriteFits = RecordingDiskGuard::RewriteFits(file);
     CloseSession();
     // The preview keeps showing how long the recording was, until the device is closed.
     if (recorded) recordingEndText_ = FinishRecordingFile(seconds, contents);
     ConnectSession();
     if (recorded) view_.SetStatusText(recordingEndText_);
     RestoreSessionSoundSource(savedSoundLevels_);
+    if (recorded && !rewriteFits)
+      ShowMessage(QStringLiteral("磁盘空间不足，录像文件未能整理为普通文件，已保留可以播放的录像文件\r\n") + file);
     return SessionButtonState::Previewing;
   });
+}
+
+void CaptureSession::StopRecordingBeforeItsFileIsFull(const QString& why) {
+  if (buttons_ != SessionButtonState::Recording || busy_) return;
+  const QString file = recordingFile_;
+  StopRecording();
+  ShowMessage(why + QStringLiteral("\r\n") + file);
 }
 
 // The task ended by itself (disk full, a device gone, an encoder error): the session ends as if
@@ -192,9 +210,10 @@ void CaptureSession::EndAfterTaskEndedByItself(const TaskEndReport& report) {
     recordingEndText_ = FinishRecordingFile(seconds, contents);
     view_.SetStatusText(recordingEndText_);
     RestoreSessionSoundSource(savedSoundLevels_);
+    const QString gaps = CameraGapsSoFar();
     ShowMessage((contents.Empty() ? QStringLiteral("录像意外中止,录像中没有图像和声音,文件已删除\r\n")
                                   : QStringLiteral("录像意外中止,已录制的部分已保存\r\n")) +
-                recordingFile_ + detail);
+                recordingFile_ + (gaps.isEmpty() ? QString() : QStringLiteral("\r\n") + gaps) + detail);
     return ConnectSession() ? SessionButtonState::Previewing : SessionButtonState::Idle;
   });
 }
@@ -225,6 +244,8 @@ void CaptureSession::RequestStillPicture() {
 
 void CaptureSession::CloseSession() {
   soundWatch_.Stop();
+  diskGuard_.Stop();
+  hookState_.DiskMinutesLeft = -1;
   encoder_.StopTasks(true);
   ++sessionNumber_;
   journal_.FinishAll();
@@ -249,12 +270,21 @@ RecordedContents CaptureSession::SeenContents() const {
 QString CaptureSession::FinishRecordingFile(uint32_t seconds, const RecordedContents& contents) {
   // A file with nothing in it would be taken for a recording.
   if (contents.Empty()) QFile::remove(recordingFile_);
-  return RecordingEndText(FormatElapsedTime(seconds), recordingFile_, contents);
+  return RecordingEndText(FormatElapsedTime(seconds), recordingFile_, contents, CameraGapsSoFar());
+}
+
+QString CaptureSession::CameraGapsSoFar() const {
+  int64_t millis = hookState_.CameraGapMillis;
+  if (hookState_.CameraAway) millis += static_cast<int64_t>(MillisecondTick() - hookState_.CameraAwayTick);
+  return CameraGapsText(hookState_.CameraGaps, millis);
 }
 
 bool CaptureSession::ConnectSession(const QString& recordingFile) {
   hookState_.FrameCount = 0;
   hookState_.PictureCount = 0;
+  hookState_.CameraAway = false;
+  hookState_.CameraGaps = 0;
+  hookState_.CameraGapMillis = 0;
   const SessionSettings settings = view_.SessionControls();
   view_.ShowFrameSize(settings.Width, settings.Height);
 

@@ -13,6 +13,7 @@
 #include "app/session_messages.h"
 #include "app/session_pictures.h"
 #include "app/session_view.h"
+#include "app/recording_disk_guard.h"
 #include "app/recording_journal.h"
 #include "app/recording_sound_watch.h"
 #include "app/unfinished_recordings.h"
@@ -51,6 +52,9 @@ class CaptureSession : public QObject {
   void CloseDevice();
   void StartRecording();
   void StopRecording();
+  // Stops the recording as "停止录像" does, before its disk or its container is full, and says
+  // why.
+  void StopRecordingBeforeItsFileIsFull(const QString& why);
   void RequestStillPicture();
   // Ends the session, and a recording with the sound put back, without touching a widget or
   // serving an event: for a process ending without its display.
@@ -102,6 +106,8 @@ class CaptureSession : public QObject {
   // a recording with neither picture nor sound is removed.
   RecordedContents SeenContents() const;
   QString FinishRecordingFile(uint32_t seconds, const RecordedContents& contents);
+  // The camera's absences in the recording so far, in the user's words; empty when none.
+  QString CameraGapsSoFar() const;
   int StartEncoderTask(const SessionSettings& session, const QString& recordingFile);
   // Empty, or the text that tells why the picture watermark is left out.
   QString LoadSessionPictures(const SessionSettings& settings);
@@ -130,6 +136,8 @@ class CaptureSession : public QObject {
   FrameHook hook_;
   // The recordings being written, and those an earlier run left unfinished.
   RecordingJournal journal_;
+  // The free space of the running recording's disk.
+  RecordingDiskGuard diskGuard_;
   UnfinishedRecordings unfinished_{journal_};
   // The length of the recording that just ended, which the status bar keeps showing during the
   // preview after it instead of the idle text; empty otherwise.

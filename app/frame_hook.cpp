@@ -1,5 +1,6 @@
 #include "app/frame_hook.h"
 
+#include "app/camera_away_card.h"
 #include "app/capture_session_clock.h"
 #include "util/bitmap_file.h"
 #include "util/file_helpers.h"
@@ -15,6 +16,7 @@ constexpr int White = 0xFFFFFF;
 constexpr int FullOpacity = 100;
 constexpr int JpegQuality = 80;
 constexpr int HighJpegQuality = 95;  // "高画质"
+constexpr uint32_t CameraBackShownMillis = 5000;
 }  // namespace
 
 FrameHook::FrameHook(FrameHookState& state, const HookSnapshotHolder& snapshots, StillPictureNumber& pictureNumber,
@@ -34,6 +36,7 @@ void FrameHook::ProcessFrame(THookInfo& info) noexcept {
     ++state_.PictureCount;
     allowScreenSaver_(false);
     const std::shared_ptr<const HookSnapshot> snapshot = snapshots_.Current();
+    NoteCameraPresence(info);
     ReportStatus(*snapshot, frameCount);
     // An opaque photo frame (the frame's size, so drawn at 0, 0) sets its pixels whatever the
     // picture, so the engine need not fill them in on the next frame. What it kept but this
@@ -46,6 +49,11 @@ void FrameHook::ProcessFrame(THookInfo& info) noexcept {
     if (!uncovered.isEmpty() && info.Refresh) info.Refresh(uncovered);
     bool pictureBlended = false;
     info.Drawn = DrawOverlays(info.Bitmap, *snapshot, &pictureBlended);
+    // Over everything, so that no photo frame or watermark hides the words.
+    if (info.CameraAway) {
+      DrawCameraAwayCard(info.Bitmap);
+      info.Drawn = QRegion(info.Bitmap.rect());
+    }
     info.Covers = cover;
     window_.PostPreview(PreviewCopy(info.Bitmap, *snapshot));
     if (state_.SnapshotRequested.exchange(false)) SaveStillPicture(info.Bitmap, pictureBlended, *snapshot);
@@ -54,12 +62,41 @@ void FrameHook::ProcessFrame(THookInfo& info) noexcept {
   }
 }
 
+void FrameHook::NoteCameraPresence(const THookInfo& info) {
+  if (info.CameraAway == state_.CameraAway.load()) return;
+  if (info.CameraAway) {
+    awaySinceMillis_ = info.PTSMillis;
+    state_.CameraAwayTick = MillisecondTick();
+    ++state_.CameraGaps;
+    state_.CameraAway = true;
+    return;
+  }
+  state_.CameraGapMillis += info.PTSMillis - awaySinceMillis_;
+  state_.CameraAway = false;
+  cameraBackTick_ = MillisecondTick();
+  window_.PostCameraGap(awaySinceMillis_, info.PTSMillis);
+}
+
 void FrameHook::ReportStatus(const HookSnapshot& snapshot, int32_t frameCount) {
   const uint32_t now = MillisecondTick();
-  const QString count = QStringLiteral(" 图片个数:") + QString::number(frameCount);
+  if (state_.CameraAway.load()) {
+    const QString since = FormatElapsedTime(ElapsedSeconds(now, state_.CameraAwayTick.load()));
+    const QString away = QStringLiteral("摄像头已断开，正在等待重新连接… ") + since;
+    if (state_.Recording.load())
+      window_.PostStatus(QString(), away);
+    else
+      window_.PostStatus(away, snapshot.PreviewStatusText);
+    return;
+  }
+  const bool justBack = cameraBackTick_ != 0 && now - cameraBackTick_ < CameraBackShownMillis;
+  const QString count = (justBack ? QStringLiteral(" 摄像头已恢复") : QString()) + QStringLiteral(" 图片个数:") +
+                        QString::number(frameCount);
   if (state_.Recording.load()) {
     const QString elapsed = FormatElapsedTime(ElapsedSeconds(now, state_.RecordStartTick.load()));
-    window_.PostStatus(QString(), QStringLiteral("正在录像,已录制:") + elapsed + count);
+    const int32_t diskMinutes = state_.DiskMinutesLeft.load();
+    const QString disk =
+        diskMinutes >= 0 ? QStringLiteral("磁盘空间不足，约剩 %1 分钟 ").arg(diskMinutes) : QString();
+    window_.PostStatus(QString(), disk + QStringLiteral("正在录像,已录制:") + elapsed + count);
   } else {
     const QString elapsed = FormatElapsedTime(ElapsedSeconds(now, state_.ConnectTick.load()));
     window_.PostStatus(QStringLiteral("已连接:") + elapsed + count, snapshot.PreviewStatusText);

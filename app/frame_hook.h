@@ -30,6 +30,14 @@ struct FrameHookState {
   std::atomic<int32_t> PictureCount{0};
   std::atomic<uint32_t> ConnectTick{0};
   std::atomic<uint32_t> RecordStartTick{0};
+  // The camera's absences since the session (or its recording) began, as the frames showed
+  // them: how many, and the milliseconds of those that ended.
+  std::atomic<bool> CameraAway{false};
+  std::atomic<int32_t> CameraGaps{0};
+  std::atomic<int64_t> CameraGapMillis{0};
+  std::atomic<uint32_t> CameraAwayTick{0};  // when the present absence began
+  // The minutes the recording's disk lasts when they are few; -1 while there is room.
+  std::atomic<int32_t> DiskMinutesLeft{-1};
 };
 
 class FrameHook {
@@ -44,6 +52,8 @@ class FrameHook {
 
  private:
   void ReportStatus(const HookSnapshot& snapshot, int32_t frameCount);
+  // Follows the camera going and coming back through the frames that show it.
+  void NoteCameraPresence(const THookInfo& info);
   // Where the overlays were drawn; `pictureBlended` tells whether a picture (photo frame or
   // watermark) was blended into the frame.
   QRegion DrawOverlays(QImage& frame, const HookSnapshot& snapshot, bool* pictureBlended);
@@ -62,4 +72,6 @@ class FrameHook {
   // The published photo frame scaled to a frame of another size, kept while both stay the same.
   QImage sizedPhotoFrame_;
   qint64 sizedFrom_ = 0;
+  int64_t awaySinceMillis_ = 0;  // where the present absence began in the output
+  uint32_t cameraBackTick_ = 0;  // when the camera last came back; 0: not in this session
 };

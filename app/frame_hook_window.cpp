@@ -57,6 +57,12 @@ void HookWindowMailbox::PostStillPictureFailure(const QString& text) {
   });
 }
 
+void HookWindowMailbox::PostCameraGap(int64_t startMillis, int64_t endMillis) {
+  post_([pending = pending_, startMillis, endMillis] {
+    if (pending->targets.NoteCameraGap) pending->targets.NoteCameraGap(startMillis, endMillis);
+  });
+}
+
 void HookWindowMailbox::DropPendingUpdates() {
   std::lock_guard lock(pending_->mutex);
   pending_->status.reset();

@@ -19,6 +19,8 @@ struct HookWindowTargets {
   std::function<void(const QImage& frame)> ShowPreview;
   std::function<void(const QString& number)> ShowPictureNumber;
   std::function<void(const QString& text)> ShowStillPictureFailure;
+  // The camera was away from `startMillis` to `endMillis` of the output's timeline.
+  std::function<void(int64_t startMillis, int64_t endMillis)> NoteCameraGap;
 };
 
 class HookWindowMailbox {
@@ -31,6 +33,7 @@ class HookWindowMailbox {
   void PostPictureNumber(const QString& number);
   // A still picture could not be saved; the text says which.
   void PostStillPictureFailure(const QString& text);
+  void PostCameraGap(int64_t startMillis, int64_t endMillis);
 
   // Window thread, once a session has ended: status texts and a preview still waiting for
   // delivery are forgotten, so they cannot overwrite what the window shows next.

@@ -7,6 +7,11 @@
 
 namespace {
 
+constexpr QChar NoteSeparator = QLatin1Char('\t');
+
+// The file a line names, a note's included.
+QString FileOfLine(const QString& line) { return line.section(NoteSeparator, 0, 0); }
+
 void WriteEntries(const QStringList& entries) {
   const QString path = RecordingJournalPath();
   if (entries.isEmpty()) {
@@ -24,28 +29,41 @@ void WriteEntries(const QStringList& entries) {
 
 QString RecordingJournalPath() { return SettingsFolder() + QStringLiteral("Vexlo.recordings"); }
 
-QStringList RecordingJournal::Entries() const {
+QStringList RecordingJournal::Lines() const {
   QFile file(RecordingJournalPath());
   if (!file.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QStringList RecordingJournal::Entries() const {
+  QStringList files = Lines();
+  files.removeIf([](const QString& line) { return line.contains(NoteSeparator); });
+  return files;
+}
+
 void RecordingJournal::Begin(const QString& file) {
-  QStringList entries = Entries();
-  if (!entries.contains(file)) entries << file;
-  WriteEntries(entries);
+  QStringList lines = Lines();
+  if (!lines.contains(file)) lines << file;
+  WriteEntries(lines);
   begun_ << file;
+}
+
+void RecordingJournal::NoteCameraGap(const QString& file, int64_t startMillis, int64_t endMillis) {
+  QStringList lines = Lines();
+  if (!lines.contains(file)) return;
+  lines << file + NoteSeparator + QStringLiteral("camera away %1-%2 ms").arg(startMillis).arg(endMillis);
+  WriteEntries(lines);
 }
 
 void RecordingJournal::FinishAll() {
   if (begun_.isEmpty()) return;
-  QStringList entries = Entries();
-  for (const QString& file : begun_) entries.removeAll(file);
+  QStringList lines = Lines();
+  lines.removeIf([this](const QString& line) { return begun_.contains(FileOfLine(line)); });
   begun_.clear();
-  WriteEntries(entries);
+  WriteEntries(lines);
 }
 
 void RecordingJournal::Forget(const QString& file) {
-  QStringList entries = Entries();
-  if (entries.removeAll(file) > 0) WriteEntries(entries);
+  QStringList lines = Lines();
+  if (lines.removeIf([&](const QString& line) { return FileOfLine(line) == file; }) > 0) WriteEntries(lines);
 }

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -40,13 +41,15 @@ QString WriteFailureText(int errnoValue) {
   }
 }
 
-QString RecordingEndText(const QString& length, const QString& file, const RecordedContents& contents) {
+QString RecordingEndText(const QString& length, const QString& file, const RecordedContents& contents,
+                         const QString& cameraGaps) {
   QStringList lacking;
   if (!contents.picture) lacking << QStringLiteral("录像文件中没有图像");
   if (contents.soundTrack && !contents.sound) lacking << QStringLiteral("录像中没有声音");
   const QString lacks = lacking.isEmpty() ? QString() : QStringLiteral("(") + lacking.join(QStringLiteral(",")) + QStringLiteral(")");
   const QString where = contents.Empty() ? QStringLiteral(",文件已删除: ") : QStringLiteral(",保存为 ");
-  return QStringLiteral("录像结束,共录制") + length + lacks + where + file;
+  const QString gaps = cameraGaps.isEmpty() ? QString() : QStringLiteral("（") + cameraGaps + QStringLiteral("）");
+  return QStringLiteral("录像结束,共录制") + length + lacks + gaps + where + file;
 }
 
 QString MutedInputText(const QString& description) { return QStringLiteral("录音设备已静音: ") + description; }
@@ -54,3 +57,9 @@ QString MutedInputText(const QString& description) { return QStringLiteral("录�
 QString ZeroVolumeInputText(const QString& description) { return QStringLiteral("录音设备音量为0: ") + description; }
 
 QString SilentInputText(const QString& description) { return QStringLiteral("没有声音输入: ") + description; }
+
+QString CameraGapsText(int gaps, int64_t millis) {
+  if (gaps <= 0) return QString();
+  const int64_t seconds = std::max<int64_t>(1, (millis + 500) / 1000);
+  return QStringLiteral("其中摄像头断开 %1 次，共 %2 秒").arg(gaps).arg(seconds);
+}

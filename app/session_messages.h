@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // The devices of a session as the user knows them.
 struct SessionDeviceNames {
   QString camera;  // the camera's friendly name
@@ -29,10 +31,13 @@ struct RecordedContents {
   bool Empty() const { return !picture && !(soundTrack && sound); }
 };
 
-// "录像结束,共录制LENGTH,保存为 FILE", with what the file lacks next to the length; for an empty
-// recording it says the file was removed and names it.
-QString RecordingEndText(const QString& length, const QString& file, const RecordedContents& contents);
+// "录像结束,共录制LENGTH,保存为 FILE", with what the file lacks and the camera's absences next to the
+// length; for an empty recording it says the file was removed and names it.
+QString RecordingEndText(const QString& length, const QString& file, const RecordedContents& contents,
+                         const QString& cameraGaps);
 // The status bar's warnings about the input a recording hears, with its description.
 QString MutedInputText(const QString& description);
 QString ZeroVolumeInputText(const QString& description);
 QString SilentInputText(const QString& description);
+// "其中摄像头断开 N 次，共 M 秒" for a recording whose camera was away; empty when it never was.
+QString CameraGapsText(int gaps, int64_t millis);

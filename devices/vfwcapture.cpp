@@ -1,6 +1,7 @@
 #include "devices/vfwcapture.h"
 
 #include "devices/camera_by_name.h"
+#include "devices/camera_identity.h"
 #include "devices/capture_input_format.h"
 #include "devices/capture_packet_queue.h"
 #include "devices/device_input_name.h"
@@ -303,6 +304,7 @@ bool RegisterVFWCaptureDevice() {
                                                 vfw_read_header, vfw_read_packet, vfw_read_close);
   // The camera by name comes with this input, which is how it opens the test camera.
   RegisterCameraByName();
+  RegisterCameraLocators();
   LogVfwDrivers(AV_LOG_DEBUG);
   return true;
 }

@@ -25,6 +25,9 @@ struct THookInfo {
   // frame rate (the hook is not called again for the repeats, which are the same picture).
   int64_t Frames = 1;
   int64_t PTSMillis = 0;    // presentation time of the frame in milliseconds
+  // The camera is away: the picture is the last one it gave, repeated while the task waits for
+  // it to come back.
+  bool CameraAway = false;
   // Set by a hook that tells where it changed the bitmap: only that area is converted back into
   // the frame, the rest keeps the picture as it was. Unset: anywhere.
   std::optional<QRegion> Drawn;

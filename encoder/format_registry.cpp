@@ -17,6 +17,7 @@ struct Registry {
   std::deque<EngineInputFormat> inputs;
   std::deque<EngineOutputFormat> outputs;
   std::map<std::string, EngineInputRedirect> redirects;
+  std::map<std::string, EngineCameraLocator> cameraLocators;
 };
 
 Registry& TheRegistry() {
@@ -87,6 +88,20 @@ EngineInputRedirect FindEngineInputRedirect(const std::string& name) {
   std::lock_guard lock(registry.mutex);
   const auto it = registry.redirects.find(name);
   return it == registry.redirects.end() ? nullptr : it->second;
+}
+
+bool RegisterEngineCameraLocator(const std::string& formatName, EngineCameraLocator locator) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  return registry.cameraLocators.emplace(formatName, locator).second;
+}
+
+std::optional<EngineCameraLocator> FindEngineCameraLocator(const std::string& formatName) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  const auto it = registry.cameraLocators.find(formatName);
+  if (it == registry.cameraLocators.end()) return std::nullopt;
+  return it->second;
 }
 
 const EngineInputFormat* FindEngineInputFormat(const std::string& name) {

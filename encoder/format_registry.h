@@ -7,6 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,22 @@ struct InputRequest {
 };
 using EngineInputRedirect = InputRedirect (*)(const InputRequest& request);
 
+// Who a camera is, to know it again when it comes back after it was lost, under whatever node:
+// where it is plugged in, and its name.
+struct CameraIdentity {
+  std::string busInfo;
+  std::string cardName;
+  bool hasNode = false;  // a V4L2 node, whose coming back the nodes' watch tells
+};
+// How the inputs of a camera format find their camera again.
+struct EngineCameraLocator {
+  // The camera the input name opens now; nothing when none does.
+  std::optional<CameraIdentity> (*identify)(const std::string& inputName) = nullptr;
+  // The input name that opens that camera now; nothing while it is away (another camera in its
+  // place is not it).
+  std::optional<std::string> (*find)(const CameraIdentity& camera) = nullptr;
+};
+
 // A context for one of the engine's own formats: its url, and its zero-filled private record with
 // the class set and the options at their defaults. Freed with FreeEngineFormatContext.
 AVFormatContext* NewEngineFormatContext(int privDataSize, const AVClass* privClass, const std::string& url);
@@ -67,5 +84,7 @@ bool RegisterEngineOutputFormat(const EngineOutputFormat& format);
 bool RegisterEngineInputRedirect(const std::string& name, EngineInputRedirect redirect);
 const EngineInputFormat* FindEngineInputFormat(const std::string& name);
 EngineInputRedirect FindEngineInputRedirect(const std::string& name);  // null when unknown
+bool RegisterEngineCameraLocator(const std::string& formatName, EngineCameraLocator locator);
+std::optional<EngineCameraLocator> FindEngineCameraLocator(const std::string& formatName);
 const EngineOutputFormat* FindEngineOutputFormat(const std::string& name);
 std::vector<std::string> EngineOutputFormatNames();  // in registration order

@@ -61,7 +61,8 @@ int LibavMuxer::WriteTrailerOf() {
   if (result >= 0 && packetsWritten_ > 0 && writesFragments_) {
     // The fragments become an ordinary file; should that fail, the fragmented one still plays.
     avio_closep(&context_->pb);
-    RewriteRecording(context_->url, context_->oformat->name, nullptr, streamEnds_);
+    const RemuxResult rewrite = RewriteRecording(context_->url, context_->oformat->name, nullptr, streamEnds_);
+    if (!rewrite.ok) av_log(context_, AV_LOG_WARNING, "%s\n", rewrite.error.c_str());
   }
   return result;
 }

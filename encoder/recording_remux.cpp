@@ -2,6 +2,7 @@
 
 #include "encoder/ffmpeg_error.h"
 #include "encoder/packet_end.h"
+#include "platform/disk_space.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -11,6 +12,7 @@ extern "C" {
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -178,8 +180,16 @@ RemuxResult RewriteRecording(const std::string& file, const std::string& formatN
     if (!guessed) return Failure("Unknown container of " + file);
     container = guessed->name;
   }
-  // Beside the file, so the rename below stays on one file system.
+  // Beside the file, so the rename below stays on one file system, which must hold both.
   const std::string copy = file + ".vexlo-rewrite";
+  std::error_code sizeError;
+  const auto fileBytes = std::filesystem::file_size(file, sizeError);
+  const std::optional<uint64_t> available = AvailableBytes(file);
+  if (!sizeError && available && *available < RewriteNeedBytes(fileBytes)) {
+    RemuxResult noRoom = Failure("Not enough space beside " + file + " to rewrite it; it stays as it was written");
+    noRoom.noRoom = true;
+    return noRoom;
+  }
   RemuxResult result = RemuxRecording(file, copy, container, cancel, streamEnds);
   if (!result.ok) return result;
   std::error_code ec;

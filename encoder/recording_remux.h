@@ -13,6 +13,7 @@ struct RemuxResult {
   bool ok = false;
   int64_t packets = 0;  // copied
   std::string error;    // why not, when !ok
+  bool noRoom = false;  // the file system lacked the room for the copy; nothing was touched
 };
 
 // Reads `source` as far as it can be read and writes its pictures and sound into `target`
@@ -26,7 +27,8 @@ RemuxResult RemuxRecording(const std::string& source, const std::string& target,
                            const std::vector<int64_t>& streamEnds = {});
 
 // Rewrites `file` through a copy beside it that replaces it only once complete, so a failure
-// or a kill on the way leaves `file` as it was. An empty `formatName` takes the container from
+// or a kill on the way leaves `file` as it was; so does a file system without room for the
+// copy, which is not begun then. An empty `formatName` takes the container from
 // the file's extension.
 RemuxResult RewriteRecording(const std::string& file, const std::string& formatName,
                              const std::atomic<bool>* cancel, const std::vector<int64_t>& streamEnds = {});

@@ -20,6 +20,13 @@ constexpr AVRational kDefaultFrameRate{25, 1};
 // How long a stopped task waits at most for sound that belongs under its last picture: a few
 // of the sound device's buffers.
 constexpr std::chrono::milliseconds kSoundCatchUp{300};
+// A recording without sound stops waiting for its lost camera after this long; with sound it
+// waits as long as it runs.
+constexpr std::chrono::minutes kPictureOnlyCameraWait{10};
+// How often the frames of a camera that is away are filled when nothing else wakes the worker.
+constexpr std::chrono::milliseconds kCameraAwayFillStep{20};
+constexpr std::chrono::milliseconds kCameraLossCheck{100};
+constexpr std::chrono::microseconds kCameraAwayFillLag{100'000};
 
 // The encoder the options name, or the output's default for that kind of stream (null: none).
 bool ChooseEncoder(const std::string& name, AVMediaType type, const OutputSink& sink,
@@ -82,13 +89,21 @@ bool SessionTask::AddInput(const std::string& fileName, const TInputOptions& inp
   const int index = static_cast<int>(inputs_.size());
   if (videoInput_ < 0 && source->VideoStream() >= 0) videoInput_ = index;
   if (audioInput_ < 0 && source->AudioStream() >= 0) audioInput_ = index;
-  inputs_.push_back(Input{std::move(source), {}, nullptr, nullptr});
+  Input input{std::move(source), {}, nullptr, nullptr, std::nullopt, -1};
+  input.videoStream = input.source->VideoStream();
+  input.description = input.source->Description();
+  if (input.source->IsLive() && input.videoStream >= 0 && input.source->AudioStream() < 0)
+    input.cameraReturn = CameraReturn::For(fileName, options);
+  inputs_.push_back(std::move(input));
   return true;
 }
 
 bool SessionTask::VideoInputMode(TVideoInputMode* mode) const {
   if (videoInput_ < 0) return false;
-  *mode = inputs_[videoInput_].source->VideoMode();
+  std::lock_guard lock(sourcesMutex_);
+  const std::unique_ptr<InputSource>& source = inputs_[videoInput_].source;
+  if (!source) return false;
+  *mode = source->VideoMode();
   return true;
 }
 
@@ -218,6 +233,10 @@ bool SessionTask::Start(std::string* error) {
   startTime_ = std::chrono::steady_clock::now();
   inputLost_.assign(inputs_.size(), 0);
   soundFollowsPicture_ = video_ && audio_ && videoInput_ != audioInput_;
+  if (videoInput_ >= 0) {
+    const Input& picture = inputs_[videoInput_];
+    pictureTimeBase_ = picture.source->Context()->streams[picture.videoStream]->time_base;
+  }
   started_ = true;
   for (size_t i = 0; i < inputs_.size(); ++i)
     readers_.emplace_back(&SessionTask::RunReader, this, static_cast<int>(i));
@@ -226,6 +245,7 @@ bool SessionTask::Start(std::string* error) {
 }
 
 void SessionTask::RequestStop() {
+  if (started_ && !askedToStop_) stopAtMicros_ = TaskMicros();
   askedToStop_ = true;
   if (!started_ || !soundFollowsPicture_) {
     StopWorking();
@@ -251,23 +271,30 @@ void SessionTask::Join() {
 
 void SessionTask::RunReader(int index) {
   Input& input = inputs_[index];
-  InputSource& source = *input.source;
-  const int64_t limit = source.DurationLimitMicros();
-  const bool picturesStandAlone =
-      source.VideoStream() >= 0 &&
-      IsIntraOnly(source.Context()->streams[source.VideoStream()]->codecpar->codec_id);
+  const int64_t limit = input.source->DurationLimitMicros();
   int64_t lastTime = 0;
   for (;;) {
+    // A camera that came back replaces the source.
+    InputSource& source = *input.source;
     AVPacket* packet = av_packet_alloc();
     if (!packet || source.Read(packet, stop_) < 0) {
       av_packet_free(&packet);
-      if (source.IsLive() && !stop_ && !askedToStop_) inputLost_[index] = 1;
+      if (!source.IsLive() || stop_ || askedToStop_) break;
+      if (index == videoInput_ && input.cameraReturn && video_ && WaitForCamera(input)) continue;
+      if (!stop_ && !askedToStop_) inputLost_[index] = 1;
       break;
     }
     const AVStream* stream = source.Context()->streams[packet->stream_index];
+    AVRational timeBase = stream->time_base;
+    const bool picture = packet->stream_index == source.VideoStream();
+    // reopened_ belongs to the picture's reader: the other readers never look at it.
+    if (index == videoInput_ && picture && reopened_) {
+      ContinueTimeline(input, *stream, packet);
+      timeBase = pictureTimeBase_;
+    }
     const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
     if (stamp != AV_NOPTS_VALUE) {
-      const int64_t micros = av_rescale_q(stamp, stream->time_base, kMicros);
+      const int64_t micros = av_rescale_q(stamp, timeBase, kMicros);
       if (!input.clock.started) {
         input.clock.started = true;
         input.clock.firstMicros = micros;
@@ -277,7 +304,7 @@ void SessionTask::RunReader(int index) {
           // pictures it was heard with.
           const bool sound = packet->stream_index == source.AudioStream();
           const int64_t capturing =
-              sound && packet->duration > 0 ? av_rescale_q(packet->duration, stream->time_base, kMicros) : 0;
+              sound && packet->duration > 0 ? av_rescale_q(packet->duration, timeBase, kMicros) : 0;
           input.clock.offsetMicros = std::chrono::duration_cast<std::chrono::microseconds>(
                                          std::chrono::steady_clock::now() - startTime_)
                                          .count() -
@@ -290,10 +317,70 @@ void SessionTask::RunReader(int index) {
       }
       lastTime = input.clock.ToTask(micros);
     }
-    const bool droppable = packet->stream_index == source.VideoStream() && picturesStandAlone;
+    const bool droppable = picture && IsIntraOnly(stream->codecpar->codec_id);
     if (!queues_->Push(index, packet, lastTime, droppable, [this] { return stop_.load(); })) break;
   }
   queues_->PushEnd(index);
+}
+
+bool SessionTask::WaitForCamera(Input& input) {
+  const auto lostAt = std::chrono::steady_clock::now();
+  av_log(nullptr, AV_LOG_WARNING, "The camera of input '%s' is lost; waiting for it to come back.\n",
+         input.description.c_str());
+  cameraAway_ = true;
+  // The lost device is let go at once; its picture as it was is what the camera back must give.
+  AVCodecParameters* picture = avcodec_parameters_alloc();
+  if (!picture ||
+      avcodec_parameters_copy(picture, input.source->Context()->streams[input.videoStream]->codecpar) < 0) {
+    avcodec_parameters_free(&picture);
+    return false;
+  }
+  std::unique_ptr<InputSource> lost;
+  {
+    std::lock_guard lock(sourcesMutex_);
+    lost = std::move(input.source);
+  }
+  lost.reset();
+  const bool soundKept = audio_ != nullptr;
+  std::unique_ptr<InputSource> back = input.cameraReturn->Wait(*picture, [&] {
+    return stop_ || askedToStop_ ||
+           (!soundKept && std::chrono::steady_clock::now() - lostAt >= kPictureOnlyCameraWait);
+  });
+  avcodec_parameters_free(&picture);
+  if (!back || back->VideoStream() != input.videoStream) return false;
+  {
+    std::lock_guard lock(sourcesMutex_);
+    if (stop_ || askedToStop_) return false;
+    input.source = std::move(back);
+  }
+  reopened_ = true;
+  rebaseNextPacket_ = true;
+  av_log(nullptr, AV_LOG_INFO, "The camera of input '%s' is back.\n", input.description.c_str());
+  return true;
+}
+
+void SessionTask::ContinueTimeline(Input& input, const AVStream& stream, AVPacket* packet) {
+  const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+  if (rebaseNextPacket_ && stamp != AV_NOPTS_VALUE) {
+    // The first picture of the camera back goes where it arrived, as the first one did.
+    reopenedShiftMicros_ = TaskMicros() - input.clock.offsetMicros + input.clock.firstMicros -
+                           av_rescale_q(stamp, stream.time_base, kMicros);
+    rebaseNextPacket_ = false;
+    cameraAway_ = false;
+  }
+  // Into the first camera's time base, which the decoder and the clock go on with.
+  const auto onTimeline = [&](int64_t time) {
+    if (time == AV_NOPTS_VALUE) return time;
+    return av_rescale_q(av_rescale_q(time, stream.time_base, kMicros) + reopenedShiftMicros_, kMicros,
+                        pictureTimeBase_);
+  };
+  packet->pts = onTimeline(packet->pts);
+  packet->dts = onTimeline(packet->dts);
+  packet->duration = av_rescale_q(packet->duration, stream.time_base, pictureTimeBase_);
+}
+
+int64_t SessionTask::TaskMicros() const {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - startTime_).count();
 }
 
 int64_t SessionTask::FrameTime(const Input& input, const AVFrame* frame,
@@ -341,25 +428,48 @@ void SessionTask::RunWorker() {
     StopWorking();
   };
   auto soundDeadline = std::chrono::steady_clock::time_point::max();
+  const auto fillWhileCameraAway = [&](int64_t untilMicros) {
+    if (!writing || !video_ || !cameraAway_) return;
+    // A stop ends the picture where it was asked for, whenever the wait for the camera ends.
+    const int result = video_->FillWhileCameraAway(std::min(untilMicros, stopAtMicros_.load()));
+    if (result < 0) fail(result);
+  };
   while (endedInputs < inputs_.size()) {
-    QueuedPacket item = queues_->Pop(soundDeadline);
+    // While the camera is away its frames are filled on time even when no sound comes; the
+    // worker looks whether it went away when nothing else wakes it.
+    const auto now = std::chrono::steady_clock::now();
+    auto until = soundDeadline;
+    if (cameraAway_)
+      until = std::min(until, now + kCameraAwayFillStep);
+    else if (videoInput_ >= 0 && inputs_[videoInput_].cameraReturn)
+      until = std::min(until, now + kCameraLossCheck);
+    QueuedPacket item = queues_->Pop(until);
     if (item.input < 0) {
+      if (std::chrono::steady_clock::now() < soundDeadline) {
+        // A little behind the clock, so that the first picture of a camera back, stamped
+        // where it arrived, finds its frame still free.
+        fillWhileCameraAway(TaskMicros() - kCameraAwayFillLag.count());
+        continue;
+      }
       // The sound did not reach the picture's end in time: it ends with what came.
       soundDeadline = std::chrono::steady_clock::time_point::max();
       StopWorking();
       continue;
     }
+    if (item.input != videoInput_) fillWhileCameraAway(item.timeMicros);
     Input& input = inputs_[item.input];
     if (!item.packet) {
       ++endedInputs;
       // A device that is gone ends the recording, sound as well as picture.
       if (inputLost_[item.input] && !stop_) {
         if (end.Reason.empty()) {
-          end.Reason = "The device of input '" + input.source->Description() + "' is gone";
+          end.Reason = "The device of input '" + input.description + "' is gone";
           end.LostInput = item.input;
         }
         StopWorking();
       }
+      // The picture that ends while its camera is away lasts until the end.
+      if (item.input == videoInput_) fillWhileCameraAway(TaskMicros());
       if (writing) {
         const int result = DrainInput(input);
         if (result < 0) fail(result);
@@ -369,8 +479,7 @@ void SessionTask::RunWorker() {
       continue;
     }
     if (writing) {
-      const int result =
-          Decode(input, item.packet->stream_index == input.source->VideoStream(), item.packet);
+      const int result = Decode(input, item.packet->stream_index == input.videoStream, item.packet);
       if (result < 0) fail(result);
       if (video_ && video_->Complete()) StopWorking();
       if (soundDeadline != std::chrono::steady_clock::time_point::max() && audio_->Complete()) {

@@ -3,6 +3,7 @@
 // write) fed by one reader thread per input.
 
 #include "encoder/audio_stage.h"
+#include "encoder/camera_return.h"
 #include "encoder/encoder_engine.h"
 #include "encoder/input_queues.h"
 #include "encoder/input_source.h"
@@ -14,8 +15,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +60,10 @@ class SessionTask {
     InputClock clock;
     std::unique_ptr<StreamDecoder> videoDecoder;
     std::unique_ptr<StreamDecoder> audioDecoder;
+    // A camera that can be waited for when it is lost, and opened again (picture-only inputs).
+    std::optional<CameraReturn> cameraReturn;
+    int videoStream = -1;  // the source's picture stream, the same in a camera opened again
+    std::string description;  // the source's, kept while a lost camera's source is closed
   };
 
   bool OpenOutput(const std::string& fileName, const TOutputOptions& options, std::string* error);
@@ -73,10 +80,17 @@ class SessionTask {
   // The picture's input has ended: the sound ends where the picture ended.
   void EndSoundWithPicture(std::chrono::steady_clock::time_point* soundDeadline);
   void RunReader(int input);
+  // The picture's camera is lost: waits for it to come back and puts it in place of the lost
+  // one. False when the task stops first, or gives up on a camera without sound to keep.
+  bool WaitForCamera(Input& input);
+  // Places a camera opened again on the task's clock: its first packet where it arrived.
+  void ContinueTimeline(Input& input, const AVStream& stream, AVPacket* packet);
   void RunWorker();
   // Decodes a packet of the input's picture or sound (null: drains that decoder).
   int Decode(Input& input, bool video, const AVPacket* packet);
   int DrainInput(Input& input);
+  // Now on the task's clock.
+  int64_t TaskMicros() const;
   int64_t FrameTime(const Input& input, const AVFrame* frame, AVRational timeBase) const;
 
   const int index_;
@@ -85,7 +99,9 @@ class SessionTask {
   TaskEndedCallback endedCallback_;
 
   std::vector<Input> inputs_;
-  std::mutex sourcesMutex_;  // the worker closes the sources while a stop may interrupt them
+  // The worker closes the sources while a stop may interrupt them, and the picture's reader
+  // replaces a lost camera's.
+  mutable std::mutex sourcesMutex_;
   std::unique_ptr<OutputSink> sink_;
   std::string outputFile_;
   std::unique_ptr<VideoStage> video_;
@@ -104,6 +120,16 @@ class SessionTask {
   std::atomic<bool> askedToStop_{false};
   std::atomic<bool> started_{false};
   std::atomic<bool> ended_{false};
+  // Set by the picture's reader while its camera is away, cleared before the first packet of
+  // the camera back.
+  std::atomic<bool> cameraAway_{false};
+  // Added to the timestamps of a camera opened again (reader thread), so its timeline goes on.
+  int64_t reopenedShiftMicros_ = 0;
+  bool reopened_ = false;
+  // Where a stop was asked for on the task's clock.
+  std::atomic<int64_t> stopAtMicros_{std::numeric_limits<int64_t>::max()};
+  bool rebaseNextPacket_ = false;
+  AVRational pictureTimeBase_{1, 1000000};  // the first camera's, which the decoder keeps
   std::thread worker_;
   std::vector<std::thread> readers_;
 };

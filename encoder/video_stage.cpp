@@ -27,6 +27,7 @@ QImage::Format HookImageFormat(int bitsPerPixel) {
 VideoStage::~VideoStage() {
   av_frame_free(&hookFrame_);
   av_frame_free(&encoderFrame_);
+  av_frame_free(&lastPicture_);
 }
 
 bool VideoStage::Open(const VideoStageSettings& settings, AVDictionary** codecOptions,
@@ -61,9 +62,10 @@ bool VideoStage::Open(const VideoStageSettings& settings, AVDictionary** codecOp
       codecOptions, sink, error);
   if (!opened) return false;
   encoderFrame_ = av_frame_alloc();
+  lastPicture_ = av_frame_alloc();
   if (settings.hook) hookFrame_ = AllocatePicture(hookFormat, settings.width, settings.height);
   hookOverPlanar_ = settings.hook && CanConvertAreas(hookFormat, encoderFormat);
-  if (!encoderFrame_ || (settings.hook && !hookFrame_) ||
+  if (!encoderFrame_ || !lastPicture_ || (settings.hook && !hookFrame_) ||
       !encoderPictures_.Open(encoderFormat, settings.width, settings.height)) {
     *error = "Out of memory for the output pictures";
     return false;
@@ -84,6 +86,22 @@ int VideoStage::Consume(const AVFrame* frame, int64_t timeMicros) {
     else if (drift > 1.1)
       copies = std::llround(drift) + 1;
   }
+  av_frame_unref(lastPicture_);
+  if (av_frame_ref(lastPicture_, frame) < 0) return AVERROR(ENOMEM);
+  return Emit(frame, copies);
+}
+
+int VideoStage::FillWhileCameraAway(int64_t untilMicros) {
+  if (!lastPicture_->buf[0]) return 0;  // nothing was seen yet
+  const int64_t through = av_rescale_q_rnd(untilMicros, AVRational{1, 1000000}, av_inv_q(settings_.frameRate), AV_ROUND_UP);
+  if (through <= nextFrame_) return 0;
+  cameraAway_ = true;
+  const int result = Emit(lastPicture_, through - nextFrame_);
+  cameraAway_ = false;
+  return result;
+}
+
+int VideoStage::Emit(const AVFrame* frame, int64_t copies) {
   copies = CopiesWithinDuration(copies);
   if (copies == 0) return 0;
   const bool encoding = encoder_.OutputTakesPackets();
@@ -146,6 +164,7 @@ std::optional<THookInfo> VideoStage::RunHook(const AVFrame* source, int64_t copi
   info.FrameNumber = nextFrame_;
   info.Frames = copies;
   info.PTSMillis = av_rescale_q(nextFrame_, av_inv_q(settings_.frameRate), AVRational{1, 1000});
+  info.CameraAway = cameraAway_;
   if (!kept_.isEmpty()) {
     info.Kept = kept_;
     info.Refresh = [this](const QRegion& area) { Refresh(area); };

@@ -48,6 +48,9 @@ class VideoStage {
   // Takes one decoded frame shown at `timeMicros` on the task's clock (AV_NOPTS_VALUE: right
   // after the previous one). Negative when the output cannot be written.
   int Consume(const AVFrame* frame, int64_t timeMicros);
+  // The camera is away: its last picture fills the output's frames up to `untilMicros`, shown
+  // to the hook as the camera's absence. Negative when the output cannot be written.
+  int FillWhileCameraAway(int64_t untilMicros);
   // Drains the encoder.
   int Finish();
 
@@ -57,6 +60,8 @@ class VideoStage {
   int64_t EndMicros() const;
 
  private:
+  // Writes the picture into `copies` output frames from the next one on.
+  int Emit(const AVFrame* frame, int64_t copies);
   // Puts the picture, scaled and through the hook, into the encoder's frame (when `encoding`);
   // it fills `copies` output frames.
   bool PreparePicture(const AVFrame* source, int64_t copies, bool encoding);
@@ -92,5 +97,7 @@ class VideoStage {
   PictureConverter toEncoder_;
   PictureConverter bitmapToEncoder_;
   bool hookStopped_ = false;
+  AVFrame* lastPicture_ = nullptr;  // a reference to the last decoded picture
+  bool cameraAway_ = false;         // the picture being emitted stands in for a lost camera
   int64_t nextFrame_ = 0;  // number of the next output frame
 };

@@ -6,9 +6,20 @@
 #include <poll.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
+
+// Tells when video nodes appear or change, so that a camera that went away is looked for again
+// when something happened rather than by opening nodes over and over.
+class IV4l2NodeWatch {
+ public:
+  virtual ~IV4l2NodeWatch() = default;
+  // Waits up to `limit` for a node to appear, vanish or change; true when one did.
+  virtual bool Wait(std::chrono::milliseconds limit) = 0;
+};
 
 class IV4l2System {
  public:
@@ -21,4 +32,6 @@ class IV4l2System {
   virtual int Munmap(void* address, size_t length) = 0;
   virtual int Poll(pollfd* fds, nfds_t count, int timeoutMs) = 0;
   virtual int Close(int fd) = 0;
+  // A watch over the nodes from now on; null when nothing here can watch them.
+  virtual std::unique_ptr<IV4l2NodeWatch> WatchNodes() = 0;
 };

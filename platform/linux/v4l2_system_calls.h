@@ -12,4 +12,9 @@ class V4l2SystemCalls : public IV4l2System {
   int Munmap(void* address, size_t length) override;
   int Poll(pollfd* fds, nfds_t count, int timeoutMs) override;
   int Close(int fd) override;
+  // inotify on /dev, where udev creates a node and then gives it its owner and mode.
+  std::unique_ptr<IV4l2NodeWatch> WatchNodes() override;
 };
+
+// inotify on `folder` for entries named video*; null when inotify cannot watch it.
+std::unique_ptr<IV4l2NodeWatch> WatchVideoNodesIn(const std::string& folder);

@@ -162,6 +162,9 @@ struct FakeV4l2System::Node {
   std::string path;
   FakeCamera camera;
   bool unplugged = false;
+  // Frames still to deliver before it vanishes; -1: it stays.
+  int64_t framesLeft = -1;
+  std::optional<Return> comeBack;
   v4l2_pix_format format{};
   uint32_t framesPerSecond = 0;
   std::map<uint32_t, int64_t> controlValues;  // by id; the camera's, whichever handle set them
@@ -197,7 +200,7 @@ FakeV4l2System::~FakeV4l2System() {
   for (auto& [fd, handle] : handles_) close(fd);
 }
 
-void FakeV4l2System::Plug(int nodeNumber, FakeCamera camera) {
+std::shared_ptr<FakeV4l2System::Node> FakeV4l2System::NewNode(int nodeNumber, FakeCamera camera) {
   auto node = std::make_shared<Node>();
   node->path = "/dev/video" + std::to_string(nodeNumber);
   node->camera = std::move(camera);
@@ -209,12 +212,23 @@ void FakeV4l2System::Plug(int nodeNumber, FakeCamera camera) {
   DescribeLayout(node->format, node->camera.rowPadding);
   node->framesPerSecond = first.sizes[0].framesPerSecond.at(0);
   node->ResetControls();
+  return node;
+}
+
+void FakeV4l2System::Plug(int nodeNumber, FakeCamera camera) {
+  auto node = NewNode(nodeNumber, std::move(camera));
   std::lock_guard lock(mutex_);
   nodes_[nodeNumber] = std::move(node);
+  ++changes_;
+  changed_.notify_all();
 }
 
 void FakeV4l2System::Unplug(int nodeNumber) {
   std::lock_guard lock(mutex_);
+  UnplugLocked(nodeNumber);
+}
+
+void FakeV4l2System::UnplugLocked(int nodeNumber) {
   const auto found = nodes_.find(nodeNumber);
   if (found == nodes_.end()) return;
   found->second->unplugged = true;
@@ -223,8 +237,75 @@ void FakeV4l2System::Unplug(int nodeNumber) {
     const uint64_t one = 1;
     (void)!write(handle->wakeFd, &one, sizeof one);
   }
+  if (const auto& comeBack = found->second->comeBack) {
+    returning_.push_back({std::chrono::steady_clock::now() + comeBack->after, comeBack->returnNode, comeBack->returning});
+  }
   nodes_.erase(found);
+  ++changes_;
+  changed_.notify_all();
 }
+
+void FakeV4l2System::UnplugAfterFrames(int nodeNumber, uint32_t frames, std::optional<Return> comeBack) {
+  std::lock_guard lock(mutex_);
+  const auto found = nodes_.find(nodeNumber);
+  if (found == nodes_.end()) return;
+  found->second->framesLeft = frames;
+  found->second->comeBack = std::move(comeBack);
+}
+
+std::chrono::steady_clock::time_point FakeV4l2System::LastReturn() const {
+  std::lock_guard lock(mutex_);
+  return lastReturn_;
+}
+
+std::optional<std::chrono::steady_clock::time_point> FakeV4l2System::PlugReturningLocked() {
+  const auto now = std::chrono::steady_clock::now();
+  std::optional<std::chrono::steady_clock::time_point> next;
+  for (auto due = returning_.begin(); due != returning_.end();) {
+    if (due->at > now) {
+      next = next ? std::min(*next, due->at) : due->at;
+      ++due;
+      continue;
+    }
+    nodes_[due->nodeNumber] = NewNode(due->nodeNumber, std::move(due->camera));
+    // It came back when it was due, whoever noticed it later.
+    lastReturn_ = due->at;
+    ++changes_;
+    changed_.notify_all();
+    due = returning_.erase(due);
+  }
+  return next;
+}
+
+// Wakes when the nodes change, and plugs in the cameras due back meanwhile, as udev would tell
+// of a camera that has come back.
+class FakeV4l2System::NodeWatch : public IV4l2NodeWatch {
+ public:
+  explicit NodeWatch(FakeV4l2System& system) : system_(system) {
+    std::lock_guard lock(system_.mutex_);
+    seen_ = system_.changes_;
+  }
+  bool Wait(std::chrono::milliseconds limit) override {
+    std::unique_lock lock(system_.mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto nextReturn = system_.PlugReturningLocked();
+      if (system_.changes_ != seen_) {
+        seen_ = system_.changes_;
+        return true;
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) return false;
+      system_.changed_.wait_until(lock, nextReturn ? std::min(*nextReturn, deadline) : deadline);
+    }
+  }
+
+ private:
+  FakeV4l2System& system_;
+  uint64_t seen_ = 0;
+};
+
+std::unique_ptr<IV4l2NodeWatch> FakeV4l2System::WatchNodes() { return std::make_unique<NodeWatch>(*this); }
 
 int FakeV4l2System::OpenCount(const std::string& path) const {
   std::lock_guard lock(mutex_);
@@ -256,6 +337,7 @@ std::vector<std::pair<uint32_t, int64_t>> FakeV4l2System::ControlWrites(const st
 
 std::vector<std::string> FakeV4l2System::NodePaths() {
   std::lock_guard lock(mutex_);
+  PlugReturningLocked();
   std::vector<std::string> paths;
   for (const auto& [number, node] : nodes_) paths.push_back(node->path);
   return paths;
@@ -560,6 +642,15 @@ bool FakeV4l2System::Dequeue(Handle& handle, void* argument) {
     errno = EAGAIN;
     return false;
   }
+  if (node.framesLeft == 0) {
+    for (const auto& [number, plugged] : nodes_) {
+      if (plugged.get() != &node) continue;
+      UnplugLocked(number);
+      break;
+    }
+    errno = ENODEV;
+    return false;
+  }
   const int eagainEvery = node.camera.eagainEvery;
   if (eagainEvery && handle.nextFrame % static_cast<uint32_t>(eagainEvery) == static_cast<uint32_t>(eagainEvery) - 1 && !handle.eagainDone) {
     handle.eagainDone = true;
@@ -572,6 +663,7 @@ bool FakeV4l2System::Dequeue(Handle& handle, void* argument) {
   const int64_t now = MonotonicMicros();
   handle.nextFrame = std::max<uint32_t>(handle.nextFrame, static_cast<uint32_t>((now - handle.startMicros) / period));
   const uint32_t frame = handle.nextFrame++;
+  if (node.framesLeft > 0) --node.framesLeft;
 
   auto* buffer = static_cast<v4l2_buffer*>(argument);
   buffer->index = handle.queued.front();

@@ -3,17 +3,21 @@
 // sizes and intervals a camera lists, the format and interval it settles on when asked, padded
 // rows, memory-mapped buffers filled in real time with a moving picture and stamped with the
 // monotonic clock, spurious wake-ups (EAGAIN), a node the user may not open, and unplugging
-// (ENODEV and POLLERR for every open handle) and plugging in again under another node number.
-// Their controls answer as the UVC driver's do (and brightness brightens the raw pictures): listed with V4L2_CTRL_FLAG_NEXT_CTRL among the
-// class entries, menus with holes, manual controls flagged inactive while their auto control is
-// on, values kept by the camera for every open handle.
+// (ENODEV and POLLERR for every open handle) and plugging in again under another node number,
+// by hand or after so many frames and milliseconds, told to whoever watches the nodes.
+// Their controls answer as the UVC driver's do (and brightness brightens the raw pictures): listed
+// with V4L2_CTRL_FLAG_NEXT_CTRL among the class entries, menus with holes, manual controls flagged
+// inactive while their auto control is on, values kept by the camera for every open handle.
 
 #include "platform/v4l2_system.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -77,6 +81,16 @@ class FakeV4l2System : public IV4l2System {
   void Plug(int nodeNumber, FakeCamera camera);
   // The camera vanishes: its node leaves the listing and every open handle fails with ENODEV.
   void Unplug(int nodeNumber);
+  // Once the camera has delivered `frames` more frames it vanishes as Unplug does; `after` later
+  // `returning` (the same camera, or another one) is plugged in as /dev/video<returnNode>.
+  struct Return {
+    int returnNode = 0;
+    std::chrono::milliseconds after{0};
+    FakeCamera returning;
+  };
+  void UnplugAfterFrames(int nodeNumber, uint32_t frames, std::optional<Return> comeBack = std::nullopt);
+  // When the last camera scheduled to come back was due back (the epoch while none has come).
+  std::chrono::steady_clock::time_point LastReturn() const;
 
   // Observations: opens of a node so far, and the format and interval it streams or last streamed.
   int OpenCount(const std::string& path) const;
@@ -99,11 +113,14 @@ class FakeV4l2System : public IV4l2System {
   int Munmap(void* address, size_t length) override;
   int Poll(pollfd* fds, nfds_t count, int timeoutMs) override;
   int Close(int fd) override;
+  std::unique_ptr<IV4l2NodeWatch> WatchNodes() override;
 
  private:
+  class NodeWatch;
   struct Node;
   struct Handle;
 
+  static std::shared_ptr<Node> NewNode(int nodeNumber, FakeCamera camera);
   int IoctlLocked(Handle& handle, unsigned long request, void* argument);
   // Milliseconds until the handle has a frame ready (0: ready now); -1 when it never will.
   int MillisecondsUntilFrame(Handle& handle);
@@ -111,6 +128,9 @@ class FakeV4l2System : public IV4l2System {
   static int QueryControl(const Node& node, void* argument);
   static int QueryMenu(const Node& node, void* argument);
   int AccessControls(Node& node, unsigned long request, void* argument);
+  void UnplugLocked(int nodeNumber);
+  // Plugs in a camera whose time to come back has come; the time until the next one is due.
+  std::optional<std::chrono::steady_clock::time_point> PlugReturningLocked();
 
   mutable std::mutex mutex_;
   std::map<int, std::shared_ptr<Node>> nodes_;  // by node number
@@ -118,4 +138,14 @@ class FakeV4l2System : public IV4l2System {
   std::map<std::string, int> openCounts_;
   std::map<std::string, Streamed> streamed_;
   std::map<std::string, std::vector<std::pair<uint32_t, int64_t>>> controlWrites_;
+  // Every plug and unplug counts, and wakes the watches.
+  uint64_t changes_ = 0;
+  std::condition_variable changed_;
+  struct Due {
+    std::chrono::steady_clock::time_point at;
+    int nodeNumber = 0;
+    FakeCamera camera;
+  };
+  std::vector<Due> returning_;
+  std::chrono::steady_clock::time_point lastReturn_{};
 };

@@ -95,6 +95,12 @@ void ScriptedCaptureDriverSystem::UnplugDevice() {
   if (!unplugged_.exchange(true) && driver_) driver_->DeliverEnd("scripted camera: unplugged");
 }
 
+void ScriptedCaptureDriverSystem::PlugBackIn() {
+  std::lock_guard lock(mutex_);
+  failures.connectFailures = 0;
+  unplugged_ = false;
+}
+
 bool ScriptedCaptureDriverSystem::DeliverFrame(const uint8_t* data, uint32_t size,
                                                uint32_t timeCaptured) {
   // Held during the delivery, so the driver cannot be destroyed under it.

@@ -77,6 +77,8 @@ class ScriptedCaptureDriverSystem : public ICaptureDriverSystem {
   // The device vanishes: the driver says so and stops delivering, as a V4L2 driver does on
   // ENODEV.
   void UnplugDevice();
+  // The device is back: connects succeed again, and it can be unplugged again.
+  void PlugBackIn();
   bool unplugged() const { return unplugged_; }
 
  private:

@@ -107,9 +107,13 @@ std::optional<RecordingContents> ProbeRecording(const std::filesystem::path& fil
         contents.height = frame->height;
         contents.neighbourContrast = neighbourContrast(frame);
         const size_t planeSize = static_cast<size_t>(frame->width) * frame->height;
-        if (previousPlane.size() == planeSize && PlaneDifference(frame, previousPlane) > 1.0) {
-          ++contents.changedFrames;
-        }
+        const bool changed = previousPlane.size() == planeSize && PlaneDifference(frame, previousPlane) > 1.0;
+        if (changed) ++contents.changedFrames;
+        contents.frameChanged.push_back(changed);
+        double luma = 0;
+        for (int y = 0; y < frame->height; ++y)
+          for (int x = 0; x < frame->width; ++x) luma += frame->data[0][y * frame->linesize[0] + x];
+        contents.frameLuma.push_back(luma / static_cast<double>(planeSize));
         previousPlane.resize(planeSize);
         for (int y = 0; y < frame->height; ++y) {
           std::copy_n(frame->data[0] + y * frame->linesize[0], frame->width,

@@ -10,6 +10,9 @@ struct RecordingContents {
   int width = 0;
   int height = 0;
   int changedFrames = 0;       // frames whose picture differs visibly from the one before
+  // Per decoded picture, in order: its mean luma, and whether it differs visibly from the one before.
+  std::vector<double> frameLuma;
+  std::vector<bool> frameChanged;
   // Mean absolute difference between horizontally neighbouring luma samples of the last picture:
   // high for a one-pixel pattern kept at its size, low once it has been scaled up or blurred.
   double neighbourContrast = 0;

@@ -76,6 +76,7 @@ class FrameHookTest : public ::testing::Test {
   QString shownConnection, shownStatus;
   QImage shownPreview;
   QStringList shownNumbers;
+  std::vector<std::pair<int64_t, int64_t>> cameraGaps;
   std::vector<bool> screenSaverCalls;
   HookWindowMailbox mailbox{[this](std::function<void()> post) { posted.push_back(std::move(post)); },
                             {[this](const QString& connection, const QString& status) {
@@ -84,7 +85,9 @@ class FrameHookTest : public ::testing::Test {
                                shownStatus = status;
                              },
                              [this](const QImage& frame) { shownPreview = frame; },
-                             [this](const QString& number) { shownNumbers << number; }}};
+                             [this](const QString& number) { shownNumbers << number; },
+                             nullptr,
+                             [this](int64_t start, int64_t end) { cameraGaps.emplace_back(start, end); }}};
   FrameHook hook{state, snapshots, pictureNumber, mailbox, [this](bool allow) { screenSaverCalls.push_back(allow); }};
 };
 
@@ -103,6 +106,48 @@ TEST_F(FrameHookTest, StatusTextsFollowTheSessionKind) {
   EXPECT_EQ(shownStatus, QStringLiteral("正在录像,已录制:0小时0分3秒 图片个数:2"));
   EXPECT_EQ(state.FrameCount.load(), 2);
   EXPECT_EQ(screenSaverCalls, std::vector<bool>({false, false})) << "every frame keeps the display awake";
+}
+
+// The engine marks the frames that stand in for a lost camera: the hook darkens them and writes
+// across them, says how long it has waited, and counts each gap by the output's time.
+TEST_F(FrameHookTest, FramesWhileTheCameraIsAwayShowTheCardAndEachGapIsCounted) {
+  state.Recording = true;
+  state.RecordStartTick = MillisecondTick();
+  const auto frame = [this](bool away, int64_t millis) {
+    THookInfo info;
+    info.Bitmap = Filled(160, 120, kVideo);
+    info.CameraAway = away;
+    info.PTSMillis = millis;
+    hook.ProcessFrame(info);
+    return info;
+  };
+  EXPECT_EQ(frame(false, 0).Bitmap.pixelColor(5, 5), kVideo);
+  const THookInfo away = frame(true, 1000);
+  const QColor corner = away.Bitmap.pixelColor(5, 5);
+  EXPECT_GT(corner.green(), 20);
+  EXPECT_LT(corner.green(), 80) << "the picture is not darkened";
+  int white = 0;
+  for (int y = 40; y < 80; ++y)
+    for (int x = 20; x < 140; ++x) white += qGray(away.Bitmap.pixel(x, y)) > 200 ? 1 : 0;
+  EXPECT_GT(white, 50) << "nothing written across the picture";
+  EXPECT_EQ(away.Drawn, QRegion(away.Bitmap.rect())) << "the card must reach the output whole";
+  DeliverToWindow();
+  EXPECT_EQ(shownStatus, QStringLiteral("摄像头已断开，正在等待重新连接… 0小时0分0秒"));
+  EXPECT_TRUE(state.CameraAway);
+
+  frame(true, 1040);
+  EXPECT_EQ(frame(false, 2500).Bitmap.pixelColor(5, 5), kVideo);
+  DeliverToWindow();
+  EXPECT_EQ(cameraGaps, (std::vector<std::pair<int64_t, int64_t>>{{1000, 2500}}));
+  EXPECT_EQ(state.CameraGaps.load(), 1);
+  EXPECT_EQ(state.CameraGapMillis.load(), 1500);
+  EXPECT_FALSE(state.CameraAway);
+  EXPECT_TRUE(shownStatus.contains(QStringLiteral(" 摄像头已恢复 "))) << shownStatus.toStdString();
+
+  state.DiskMinutesLeft = 3;
+  frame(false, 2540);
+  DeliverToWindow();
+  EXPECT_TRUE(shownStatus.startsWith(QStringLiteral("磁盘空间不足，约剩 3 分钟 正在录像,已录制:"))) << shownStatus.toStdString();
 }
 
 TEST_F(FrameHookTest, APictureRepeatedToKeepTheRateCountsEveryFrameItFills) {

@@ -4,6 +4,7 @@
 // button telling the truth, and the user told why.
 #include "tests/session/session_window_fixture.h"
 
+#include "app/recording_journal.h"
 #include "app/settings_file.h"
 
 #include "platform/capture_driver.h"
@@ -14,7 +15,9 @@
 #include "util/ini_file.h"
 
 #include <QMetaObject>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <sys/resource.h>
@@ -248,19 +251,55 @@ class LostDevices : public SessionEndToEnd {
     if (ScriptedWaveInSource* source = microphones_.source()) source->Unplug();
   }
 
-  // A preview on the chosen camera path loses its camera: the user is told and the window goes
-  // back to idle instead of freezing on the last picture.
-  void ExpectLostCameraEndsThePreview(bool useVfw) {
+  void PlugCameraBackIn() { drivers_.PlugBackIn(); }
+
+  // The darkened picture with the words across it, in the middle of the frame (what the preview
+  // shows of it): the camera's grey (128) darkened to about a third, and white writing.
+  static bool ShowsTheCard(const QImage& picture) {
+    if (picture.isNull()) return false;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const QRect middle(rgb.width() / 4, rgb.height() / 3, rgb.width() / 2, rgb.height() / 3);
+    int white = 0, dark = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y) {
+      for (int x = middle.left(); x <= middle.right(); ++x) {
+        const int grey = qGray(rgb.pixel(x, y));
+        white += grey > 200 ? 1 : 0;
+        dark += grey > 20 && grey < 70 ? 1 : 0;
+      }
+    }
+    return white > 100 && dark > middle.width() * middle.height() / 2;
+  }
+
+  // A preview on the chosen camera path loses its camera: it shows the card and says it waits,
+  // takes the camera back when it returns, and "关闭设备" ends a wait.
+  void ExpectPreviewWaitsForItsCamera(bool useVfw) {
     window_->RadioButton2->setChecked(useVfw);
     StartPreview();
     ASSERT_TRUE(FramesFlow(*window_)) << messages_.join(" | ").toStdString();
     UnplugCamera();
-    ASSERT_TRUE(WaitFor([this] { return !messages_.isEmpty(); }, 30'000)) << "the lost camera was never reported";
-    EXPECT_EQ(messages_.first(), QStringLiteral("设备连接已中断\r\n摄像头 'Vexlo Test Camera' 已断开"));
+    ASSERT_TRUE(WaitFor([this] { return window_->Label4->text().startsWith(kWaiting); }, 10'000))
+        << window_->Label4->text().toStdString();
+    EXPECT_TRUE(WaitFor([this] { return ShowsTheCard(window_->PreviewPicture()); }, 5'000));
+    EXPECT_TRUE(ShowsTheCard(TakeStill())) << "the still taken while the camera is away";
+    EXPECT_TRUE(window_->btn_close->isEnabled());
+
+    PlugCameraBackIn();
+    ASSERT_TRUE(WaitFor([this] { return window_->Label4->text().contains(QStringLiteral("摄像头已恢复")); }, 10'000))
+        << window_->Label4->text().toStdString();
+    EXPECT_TRUE(WaitFor([this] { return !ShowsTheCard(window_->PreviewPicture()); }, 5'000));
+    EXPECT_TRUE(FramesFlow(*window_));
+    ExpectPreviewing(*window_);
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
+
+    UnplugCamera();
+    ASSERT_TRUE(WaitFor([this] { return window_->Label4->text().startsWith(kWaiting); }, 10'000));
+    window_->btn_close->click();
     ExpectIdle(*window_);
     EXPECT_FALSE(window_->Session().Encoder().AnyTaskRunning());
-    EXPECT_EQ(window_->Label4->text(), QString());
+    EXPECT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
   }
+
+  static inline const QString kWaiting = QStringLiteral("摄像头已断开，正在等待重新连接…");
 
   ScriptedCaptureDriverSystem drivers_;
   ScriptedWaveInSystem microphones_;
@@ -271,24 +310,72 @@ class LostDevices : public SessionEndToEnd {
   std::thread feeder_;
 };
 
-TEST_F(LostDevices, APreviewThatLosesItsCameraByNameSaysSoAndGoesIdle) { ExpectLostCameraEndsThePreview(false); }
+TEST_F(LostDevices, APreviewThatLosesItsCameraByNameWaitsForIt) { ExpectPreviewWaitsForItsCamera(false); }
 
-TEST_F(LostDevices, APreviewThatLosesItsVfwCameraSaysSoAndGoesIdle) { ExpectLostCameraEndsThePreview(true); }
+TEST_F(LostDevices, APreviewThatLosesItsVfwCameraWaitsForIt) { ExpectPreviewWaitsForItsCamera(true); }
 
-TEST_F(LostDevices, ARecordingThatLosesADeviceEndsWithAMessageAndAPlayablePart) {
-  enum class Lost { Camera, Microphone };
+// The camera goes during a recording and comes back: one file, the card where it was away, the
+// gap noted in the journal while recording and told after the stop.
+TEST_F(LostDevices, ARecordingGoesOnThroughAGapOfItsCamera) {
   StartPreview();
-  for (Lost lost : {Lost::Microphone, Lost::Camera}) {
-    SCOPED_TRACE(lost == Lost::Camera ? "camera" : "microphone");
+  window_->B_avi_start->click();
+  RunEventsFor(1'500);
+  UnplugCamera();
+  ASSERT_TRUE(WaitFor([this] { return window_->StatusText().startsWith(kWaiting); }, 10'000))
+      << window_->StatusText().toStdString();
+  RunEventsFor(1'500);
+  PlugCameraBackIn();
+  ASSERT_TRUE(WaitFor([this] { return window_->StatusText().contains(QStringLiteral("摄像头已恢复")); }, 10'000))
+      << window_->StatusText().toStdString();
+  const QStringList journal = RecordingJournal().Lines();
+  EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const QString& line) {
+    return line.startsWith(RecordingFile() + QStringLiteral("\tcamera away "));
+  })) << journal.join(" | ").toStdString();
+  RunEventsFor(1'500);
+  window_->b_avi_stop->click();
+  ExpectPreviewing(*window_);
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
+  const QString status = window_->StatusText();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^录像结束,共录制.*（其中摄像头断开 1 次，共 [2-4] 秒）,保存为 ")).match(status).hasMatch())
+      << status.toStdString();
+  EXPECT_TRUE(RecordingJournal().Lines().isEmpty());
+
+  const QString file = SavedRecordingFile();
+  double duration = 0;
+  double video = 0, audio = 0;
+  for (const ProbedStream& stream : Probe(file, &duration)) (stream.type == "video" ? video : audio) = stream.duration;
+  EXPECT_GT(video, 4.0);
+  EXPECT_NEAR(audio, video, 0.1) << "the sound did not go on through the gap";
+  EXPECT_EQ(DecodeErrors(file), QString());
+  EXPECT_FALSE(ShowsTheCard(DecodedFrameAt(file, 0.8, home_->filePath("before.png"))));
+  EXPECT_TRUE(ShowsTheCard(DecodedFrameAt(file, 2.5, home_->filePath("during.png"))));
+  EXPECT_FALSE(ShowsTheCard(DecodedFrameAt(file, video - 0.3, home_->filePath("after.png"))));
+}
+
+TEST_F(LostDevices, ARecordingThatLosesItsSoundEndsWithAMessageAndAPlayablePart) {
+  enum class Lost { Microphone, CameraThenMicrophone };
+  StartPreview();
+  for (Lost lost : {Lost::Microphone, Lost::CameraThenMicrophone}) {
+    SCOPED_TRACE(lost == Lost::Microphone ? "microphone" : "camera, then microphone");
     messages_.clear();
     window_->B_avi_start->click();
     ASSERT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
     RunEventsFor(1'500);
-    lost == Lost::Camera ? UnplugCamera() : UnplugMicrophone();
+    if (lost == Lost::CameraThenMicrophone) {
+      UnplugCamera();
+      ASSERT_TRUE(WaitFor([this] { return window_->StatusText().startsWith(kWaiting); }, 10'000));
+      RunEventsFor(500);
+      EXPECT_TRUE(messages_.isEmpty()) << "the camera alone ended the recording";
+    }
+    UnplugMicrophone();
     ASSERT_TRUE(WaitFor([this] { return !messages_.isEmpty(); }, 30'000)) << "the lost device was never reported";
-    EXPECT_EQ(messages_.first(), QStringLiteral("录像意外中止,已录制的部分已保存\r\n") + SavedRecordingFile() +
-                                     (lost == Lost::Camera ? QStringLiteral("\r\n摄像头 'Vexlo Test Camera' 已断开")
-                                                           : QStringLiteral("\r\n默认录音设备 已断开")));
+    const QString gaps = lost == Lost::Microphone ? QString() : QStringLiteral("\\r\\n其中摄像头断开 1 次，共 [12] 秒");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^录像意外中止,已录制的部分已保存\\r\\n") +
+                                   QRegularExpression::escape(SavedRecordingFile()) + gaps +
+                                   QStringLiteral("\\r\\n默认录音设备 已断开$"))
+                    .match(messages_.first())
+                    .hasMatch())
+        << messages_.first().toStdString();
     EXPECT_FALSE(window_->Session().HookState().Recording);
     EXPECT_FALSE(window_->b_avi_stop->isEnabled());
     EXPECT_TRUE(window_->StatusText().startsWith(QStringLiteral("录像结束,共录制"))) << window_->StatusText().toStdString();
@@ -299,14 +386,16 @@ TEST_F(LostDevices, ARecordingThatLosesADeviceEndsWithAMessageAndAPlayablePart) 
       if (stream.type == "video") videoFrames = stream.frames;
     EXPECT_GT(videoFrames, 10);
     EXPECT_EQ(DecodeErrors(SavedRecordingFile()), QString());
-    if (lost == Lost::Microphone) {
-      // Without the microphone the preview cannot come back with sound; without sound it can.
-      ExpectIdle(*window_);
-      window_->rg->setItemIndex(4);
-      window_->btn_open->click();
-      ASSERT_TRUE(FramesFlow(*window_)) << messages_.join(" | ").toStdString();
-    }
+    // Without the microphone the preview cannot come back with sound; without sound it can, once
+    // the camera is back.
+    ExpectIdle(*window_);
+    PlugCameraBackIn();
+    microphoneGone_ = false;
+    microphones_.failures.open = MMSYSERR_NOERROR;
+    window_->btn_open->click();
+    ASSERT_TRUE(FramesFlow(*window_)) << messages_.join(" | ").toStdString();
   }
+  window_->btn_close->click();
   EXPECT_FALSE(window_->Session().Encoder().AnyTaskRunning());
 }
 
