@@ -61,6 +61,8 @@ CaptureSession::CaptureSession(SessionView& view)
                 [this](const QString& number) { view_.SetPictureNumber(number); },
                 [this](const QString& text) { ShowMessage(text); },
                 [this](int64_t startMillis, int64_t endMillis) {
+                  // A camera plugged back in starts from its driver's values.
+                  ApplySavedSettingsToSessionCamera();
                   if (hookState_.Recording) journal_.NoteCameraGap(recordingFile_, startMillis, endMillis);
                 }}),
       hook_(hookState_, snapshots_, pictureNumber_, mailbox_),

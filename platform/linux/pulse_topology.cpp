@@ -75,12 +75,13 @@ class AlsaPart : public TopologyPart {
   Parts next_;
 };
 
-std::string ElementName(snd_mixer_elem_t* element) { return snd_mixer_selem_get_name(element); }
+// The element's name without the index a card gives a second element of that name.
+std::string ElementBaseName(snd_mixer_elem_t* element) { return snd_mixer_selem_get_name(element); }
 
 Parts RenderParts(const std::shared_ptr<OpenMixer>& mixer) {
   Parts parts;
   for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer->Handle); e != nullptr; e = snd_mixer_elem_next(e)) {
-    const std::string name = ElementName(e);
+    const std::string name = ElementBaseName(e);
     if (name == "Master") {
       if (snd_mixer_selem_has_playback_switch(e)) {
         parts.push_back(std::make_shared<AlsaPart>(mixer, "Mute", AlsaPart::Role::Mute, e));
@@ -95,7 +96,7 @@ Parts RenderParts(const std::shared_ptr<OpenMixer>& mixer) {
 Parts CaptureParts(const std::shared_ptr<OpenMixer>& mixer) {
   Parts parts;
   for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer->Handle); e != nullptr; e = snd_mixer_elem_next(e)) {
-    const std::string name = ElementName(e);
+    const std::string name = ElementBaseName(e);
     if (const std::string boosted = BoostedElementName(name); !boosted.empty()) {
       parts.push_back(std::make_shared<AlsaPart>(mixer, RoleOfAlsaElement(boosted).LineName + " Boost",
                                                  AlsaPart::Role::Volume, e));

@@ -352,6 +352,20 @@ TEST_F(CameraSettings, ValuesComeBackAtTheNextConnectOfTheSameCameraOnly) {
   EXPECT_EQ(Value(V4L2_CID_FOCUS_AUTO), 1);
 }
 
+TEST_F(CameraSettings, ACameraBackFromAGlitchGetsItsValuesAgainUnderItsNewNode) {
+  StartPreview();
+  CameraSettingsDialog* dialog = OpenSettings();
+  ASSERT_TRUE(dialog);
+  Slide(dialog, V4L2_CID_BRIGHTNESS, 200);
+  CloseSettings();
+
+  // The running preview loses the camera, which comes back as another node with its defaults.
+  cameras_.UnplugAfterFrames(0, 5, FakeV4l2System::Return{1, std::chrono::milliseconds(300), FakeCamera::UvcWebcam()});
+  ASSERT_TRUE(WaitFor([this] { return cameras_.LastReturn() != std::chrono::steady_clock::time_point{}; }, 10'000));
+  ASSERT_TRUE(WaitFor([this] { return cameras_.ControlValue("/dev/video1", V4L2_CID_BRIGHTNESS) == 200; }, 10'000))
+      << "brightness " << cameras_.ControlValue("/dev/video1", V4L2_CID_BRIGHTNESS);
+}
+
 TEST_F(CameraSettings, ValuesAreSetAgainAfterTheFormatChangeThatResetsThem) {
   FakeCamera resetting = FakeCamera::UvcWebcam();
   resetting.controlsResetOnFormat = true;
