@@ -11,6 +11,7 @@ struct VideoCaptureDevice {
   std::string NodePath;   // "/dev/videoN"; empty for the test camera
   bool IsTestDevice = false;
   std::string BusInfo;    // where the camera is plugged in, whatever its node number
+  std::string PipeWireNode;  // node.name of a camera reached through PipeWire; empty for the others
 };
 
 // A video node that exists but cannot be opened, and the errno of the attempt.
@@ -44,7 +45,8 @@ bool TestMicrophoneEnabled();
 inline constexpr const char* kMicrophoneAndPlaybackName = "Microphone + Stereo Mix";
 
 // What this machine offers: the test devices (when enabled, first) followed by the real V4L2
-// cameras (platform/linux/v4l2_camera_listing.h) and the sound inputs. When a sound server
+// cameras (platform/linux/v4l2_camera_listing.h), the PipeWire cameras that are not among them
+// (platform/linux/pipewire_camera_listing.h) and the sound inputs. When a sound server
 // answers, the sound inputs are its own: first the microphone mixed with the playback, then its
 // sources in its order (the cards behind it are busy). Otherwise they are the ALSA cards' capture
 // devices.
