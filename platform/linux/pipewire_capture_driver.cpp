@@ -220,18 +220,25 @@ void PipeWireCaptureDriver::DeliverBuffer(const spa_buffer& buffer) {
   DeliverFrame(frame);
 }
 
-// The buffer's own time, counted from the arrival of the first buffer that carried one; the
-// arrival when it carries none.
+// The buffer's own time, counted from the arrival of the first buffer that carried one; else the
+// time of the graph cycle that brought it (the monotonic clock, as the steady clock is); else the
+// arrival.
 int64_t PipeWireCaptureDriver::FrameMicros(const spa_buffer& buffer) {
   const int64_t now = SteadyMicros();
   const auto* header = static_cast<const spa_meta_header*>(
       spa_buffer_find_meta_data(&buffer, SPA_META_Header, sizeof(spa_meta_header)));
-  if (!header || header->pts < 0) return now;
-  if (firstPts_ < 0) {
-    firstPts_ = header->pts;
-    firstPtsMicros_ = now;
+  if (header && header->pts >= 0) {
+    if (firstPts_ < 0) {
+      firstPts_ = header->pts;
+      firstPtsMicros_ = now;
+    }
+    return firstPtsMicros_ + (header->pts - firstPts_) / 1000;
   }
-  return firstPtsMicros_ + (header->pts - firstPts_) / 1000;
+  pw_time time{};
+  if (pw_stream_get_time_n(stream_, &time, sizeof time) == 0 && time.now > 0 && time.now / 1000 <= now) {
+    return time.now / 1000;
+  }
+  return now;
 }
 
 void PipeWireCaptureDriver::End(const std::string& reason) {

@@ -1,0 +1,285 @@
+// Cameras reached through PipeWire, met through a real PipeWire server with camera nodes made by
+// GStreamer (videotestsrc into pipewiresink, as a desktop's camera node): how they are listed
+// beside the modelled V4L2 cameras, what they deliver, how they end, and recordings made through
+// them on both camera paths. Without a server (or without GStreamer's PipeWire elements) the
+// tests that need one are skipped.
+
+#include "devices/device_listing.h"
+#include "devices/vfwcapture.h"
+#include "encoder/ffencoder.h"
+#include "platform/camera_modes.h"
+#include "platform/linux/pipewire_camera_listing.h"
+#include "platform/linux/pipewire_connection.h"
+#include "platform/sim/fake_v4l2_cameras.h"
+#include "tests/devices/device_test_support.h"
+#include "tests/devices/recording_probe.h"
+#include "tests/simulated_platform.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> CameraNames(const DeviceCatalog& catalog) {
+  std::vector<std::string> names;
+  for (const VideoCaptureDevice& camera : catalog.Video) names.push_back(camera.CardName);
+  return names;
+}
+
+// A camera node as a desktop offers one: a test picture moving sideways at 30 frames a second.
+struct CameraNode {
+  std::string name;         // node.name
+  std::string description;
+  std::string caps = "video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1";
+  bool mjpeg = false;
+  std::string extraProperties;  // ",key=value..." added to the stream's properties
+};
+
+}  // namespace
+
+class PipeWireCameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("VEXLO_TEST_DEVICES");
+    platform.UseV4l2(&cameras);
+    platform.UseMachineDevices();
+    if (!PipeWireConnection::Open()) GTEST_SKIP() << "no PipeWire server to reach";
+    if (QStandardPaths::findExecutable("gst-launch-1.0").isEmpty()) GTEST_SKIP() << "gst-launch-1.0 is not installed";
+  }
+
+  void TearDown() override { StopNodes(); }
+
+  void StopNodes() {
+    for (auto& node : nodes) {
+      node->terminate();
+      node->waitForFinished(5000);
+    }
+    nodes.clear();
+  }
+
+  // Starts the node and waits until the catalog lists it under `listedName`.
+  QProcess& Start(const CameraNode& node, const std::string& listedName) {
+    // gst-launch splits its words on blanks, quoted or not, unless they are escaped.
+    QString description = QString::fromStdString(node.description);
+    description.replace(" ", "\\ ");
+    QStringList words = {"-q", "videotestsrc", "is-live=true", "pattern=smpte", "horizontal-speed=8", "!",
+                         QString::fromStdString(node.caps)};
+    if (node.mjpeg) words << "!" << "jpegenc";
+    words << "!" << "pipewiresink" << "mode=provide"
+          << QString::fromStdString("stream-properties=props,media.class=\"Video/Source\",media.role=Camera,node.name=" +
+                                    node.name + ",node.description=\"" + description.toStdString() + "\"" + node.extraProperties);
+    auto& process = *nodes.emplace_back(std::make_unique<QProcess>());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start("gst-launch-1.0", words);
+    EXPECT_TRUE(process.waitForStarted());
+    WaitUntilListed(listedName);
+    return process;
+  }
+
+  void WaitUntilListed(const std::string& name) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 10s) {
+      const std::vector<std::string> names = CameraNames(Platform().Devices());
+      if (std::find(names.begin(), names.end(), name) != names.end()) return;
+      std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << name << " was never listed";
+  }
+
+  FakeV4l2System cameras;
+  ScopedSimulatedPlatform platform;
+  LogCapture log;
+  std::vector<std::unique_ptr<QProcess>> nodes;
+};
+
+// Which PipeWire nodes are the V4L2 cameras again, seen through the desktop, and which are
+// cameras of their own; and the names those get.
+TEST(PipeWireCameraListingTest, NodesReadingAListedV4l2CameraAreLeftOutAndNamesStayUnique) {
+  const VideoCaptureDevice webcam{"HD Webcam C270", "/dev/video0", false, "usb-0000:00:14.0-1"};
+  const struct {
+    const char* name;
+    PipeWireCameraNode node;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"a MIPI camera", {40, "libcamera_input", "Built-in Front Camera", {}, ""}, {"Built-in Front Camera"}},
+      {"the webcam by its object path", {41, "v4l2_input.pci", "Webcam", {"/dev/video0"}, ""}, {}},
+      {"the webcam by its device's bus", {42, "v4l2_input.usb", "Webcam", {"/dev/video7"}, "usb-0000:00:14.0-1"}, {}},
+      {"another V4L2 node than ours", {43, "v4l2_input.other", "Capture Card", {"/dev/video4"}, "pci-0000:03:00.0"}, {"Capture Card"}},
+      {"a name the webcam has", {44, "libcamera_input.2", "HD Webcam C270", {}, ""}, {"HD Webcam C270 #2"}},
+      {"a node without a name cannot be opened", {45, "", "Nameless", {}, ""}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<VideoCaptureDevice> listed = CamerasBesideV4l2({c.node}, {webcam});
+    std::vector<std::string> names;
+    for (const VideoCaptureDevice& camera : listed) {
+      names.push_back(camera.CardName);
+      EXPECT_EQ(camera.PipeWireNode, c.node.Name);
+      EXPECT_TRUE(camera.NodePath.empty());
+    }
+    EXPECT_EQ(names, c.listed);
+  }
+  // Two nodes of the same name are both listed, the second told apart.
+  const auto twins = CamerasBesideV4l2({{1, "a", "Camera", {}, ""}, {2, "b", "Camera", {}, ""}}, {});
+  ASSERT_EQ(twins.size(), 2u);
+  EXPECT_EQ(twins[1].CardName, "Camera #2");
+}
+
+// No server: the program is as it was without PipeWire.
+TEST(PipeWireCameraAbsentTest, WithoutAServerOnlyTheV4l2CamerasAreThere) {
+  const char* remote = std::getenv("PIPEWIRE_REMOTE");
+  const std::string saved = remote ? remote : "";
+  setenv("PIPEWIRE_REMOTE", "vexlo-no-such-pipewire", 1);
+  FakeV4l2System cameras;
+  cameras.Plug(0, FakeCamera::UvcWebcam());
+  ScopedSimulatedPlatform platform;
+  platform.UseV4l2(&cameras);
+  platform.UseMachineDevices();
+  EXPECT_EQ(PipeWireConnection::Open(), nullptr);
+  EXPECT_EQ(CameraNames(Platform().Devices()), std::vector<std::string>{"HD Webcam C270"});
+  std::string name, version;
+  EXPECT_FALSE(Platform().CaptureDrivers().GetDriverDescription(1, &name, &version));
+  EXPECT_EQ(Platform().CaptureDrivers().Connect(1), nullptr);
+  if (remote) {
+    setenv("PIPEWIRE_REMOTE", saved.c_str(), 1);
+  } else {
+    unsetenv("PIPEWIRE_REMOTE");
+  }
+}
+
+TEST_F(PipeWireCameraTest, ListedOnceAfterTheV4l2CamerasWithItsNameAndModes) {
+  cameras.Plug(0, FakeCamera::UvcWebcam());
+  // The desktop's own view of the modelled webcam, which must not be listed a second time.
+  Start({"vexlo-desktop-webcam", "Desktop Webcam", "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1",
+         false, ",object.path=\"v4l2:/dev/video0\""},
+        "HD Webcam C270");
+  Start({"vexlo-pipe-camera", "Pipe Camera"}, "Pipe Camera");
+
+  const DeviceCatalog catalog = Platform().Devices();
+  EXPECT_EQ(CameraNames(catalog), (std::vector<std::string>{"HD Webcam C270", "Pipe Camera"}));
+  ASSERT_EQ(catalog.Video.size(), 2u);
+  EXPECT_EQ(ListCameraModes(platform, catalog.Video[1]), (std::vector<CameraModeOffer>{{1280, 720, "YUYV", 30}}));
+  std::string name, version;
+  ASSERT_TRUE(Platform().CaptureDrivers().GetDriverDescription(1, &name, &version));
+  EXPECT_EQ(name, "Pipe Camera");
+  EXPECT_FALSE(version.empty());
+  QStringList listed;
+  ASSERT_TRUE(ListDeviceNames(listed, VideoInputDeviceCategory, true));
+  EXPECT_EQ(listed, (QStringList{"video=HD Webcam C270", "video=Pipe Camera"}));
+}
+
+TEST_F(PipeWireCameraTest, FramesCarryTheBuffersTimeAndTheNodeGoingAwayEndsTheStream) {
+  QProcess& node = Start({"vexlo-pipe-camera", "Pipe Camera"}, "Pipe Camera");
+  DeviceContext device("vfwcapture", "0", {{"video_size", "1280x720"}, {"framerate", "30"}});
+  ASSERT_EQ(device.ReadHeader(), 0);
+  const AVCodecParameters* codec = device.get()->streams[0]->codecpar;
+  EXPECT_EQ(codec->width, 1280);
+  EXPECT_EQ(codec->height, 720);
+  EXPECT_EQ(codec->format, AV_PIX_FMT_YUYV422);
+  AVPacket* packet = av_packet_alloc();
+  std::vector<int64_t> stamps;
+  while (stamps.size() < 15) {
+    const int result = device.ReadPacket(packet);
+    if (result == AVERROR(EAGAIN)) continue;
+    ASSERT_GT(result, 0);
+    EXPECT_EQ(packet->size, 1280 * 720 * 2);
+    stamps.push_back(packet->pts);
+    av_packet_unref(packet);
+  }
+  // A frame every 33 1/3 ms, as the graph ran them; a cycle may start a few milliseconds late, the
+  // next one then as much early.
+  for (size_t i = 1; i < stamps.size(); ++i) {
+    const int64_t step = stamps[i] - stamps[i - 1];
+    const double frames = std::round(static_cast<double>(step) / (1000.0 / 30));
+    EXPECT_GE(frames, 1) << step;
+    EXPECT_NEAR(static_cast<double>(step), frames * 1000.0 / 30, 6.0) << step;
+  }
+  const double framesSpanned = std::round(static_cast<double>(stamps.back() - stamps.front()) / (1000.0 / 30));
+  EXPECT_NEAR(static_cast<double>(stamps.back() - stamps.front()), framesSpanned * 1000.0 / 30, 6.0);
+
+  node.terminate();
+  int result = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while ((result = device.ReadPacket(packet)) >= 0 || result == AVERROR(EAGAIN)) {
+    av_packet_unref(packet);
+    ASSERT_LT(std::chrono::steady_clock::now() - start, 5s) << "the node going away never ended the stream";
+  }
+  EXPECT_EQ(result, AVERROR_EOF);
+  EXPECT_TRUE(log.Contains("Capture device lost (vexlo-pipe-camera: the camera node went away), end of stream.\n", AV_LOG_ERROR));
+  av_packet_free(&packet);
+}
+
+// Recordings at the node's size through both camera paths, the raw node and an MJPEG one,
+// checked by decoding them.
+class PipeWireCameraRecordingTest : public PipeWireCameraTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PipeWireCameraRecordingTest, BothPathsRecordTheMovingPictureAtTheNodesRate) {
+  const bool mjpeg = GetParam();
+  // JPEG pictures are made from I420.
+  const std::string caps = std::string("video/x-raw,format=") + (mjpeg ? "I420" : "YUY2") + ",width=1280,height=720,framerate=30/1";
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  TFFEncoder encoder;
+  ASSERT_TRUE(encoder.LoadLibraries("")) << encoder.LastErrorText();
+  ASSERT_TRUE(RegisterVFWCaptureDevice());
+  for (const bool byName : {false, true}) {
+    SCOPED_TRACE(byName ? "by name" : "capture driver");
+    // A node of its own for each path: GStreamer's node may deliver nothing more to a second
+    // stream once a first one has taken its large raw frames and left.
+    StopNodes();
+    Start({"vexlo-pipe-camera", "Pipe Camera", caps, mjpeg, ""}, "Pipe Camera");
+    TInputOptions video;
+    InitInputOptions(&video);
+    video.Options = byName ? "-f dshow -fpsprobesize 0 -probesize 32 " : "-f vfwcapture -r 30";
+    video.CameraSize = "1280x720";
+    video.CameraFrameRate = "30";
+    const int task = encoder.AddTask(byName ? "video=Pipe Camera" : "0", video);
+    ASSERT_GE(task, 0) << encoder.LastErrorText();
+    TVideoInputMode mode;
+    ASSERT_TRUE(encoder.VideoInputMode(task, &mode));
+    EXPECT_EQ(mode.Width, 1280);
+    EXPECT_EQ(mode.Height, 720);
+    EXPECT_EQ(mode.Format, mjpeg ? "MJPEG" : "YUYV");
+    const std::string file = folder.filePath(byName ? "name.mp4" : "driver.mp4").toStdString();
+    TOutputOptions output;
+    InitOutputOptions(&output);
+    output.Options = "-s 1280x720 -qscale 6 -c:v mpeg4 -r 30";
+    ASSERT_GE(encoder.SetOutput(task, file, output), 0) << encoder.LastErrorText();
+    encoder.StartTask(task);
+    std::this_thread::sleep_for(3s);
+    encoder.StopTasks(true);
+    encoder.ClearTasks();
+
+    const auto contents = ProbeRecording(file);
+    ASSERT_TRUE(contents.has_value());
+    EXPECT_FALSE(contents->decodeErrors);
+    EXPECT_EQ(contents->width, 1280);
+    EXPECT_EQ(contents->height, 720);
+    EXPECT_GT(contents->videoFrames, 60);
+    EXPECT_GE(contents->changedFrames, contents->videoFrames / 2);  // the picture moves every frame
+    AVFormatContext* format = nullptr;
+    ASSERT_EQ(avformat_open_input(&format, file.c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+    EXPECT_EQ(av_cmp_q(format->streams[0]->avg_frame_rate, AVRational{30, 1}), 0)
+        << format->streams[0]->avg_frame_rate.num << "/" << format->streams[0]->avg_frame_rate.den;
+    avformat_close_input(&format);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NodeFormats, PipeWireCameraRecordingTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Mjpeg" : "Yuyv"; });
