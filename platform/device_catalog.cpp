@@ -87,9 +87,10 @@ DeviceCatalog MachineDeviceCatalog(IV4l2System& v4l2) {
   if (TestCameraEnabled()) catalog.Video.push_back({kTestCameraName, "", true});
   if (TestMicrophoneEnabled()) catalog.Audio.push_back({kTestMicrophoneName, "", true, {}});
   V4l2CameraListing cameras = ListV4l2Cameras(v4l2);
-  std::vector<VideoCaptureDevice> pipeWireCameras = ListPipeWireCameras(cameras.cameras);
+  PipeWireCameraListing pipeWire = ListPipeWireCameras(cameras.cameras);
   for (auto& device : cameras.cameras) catalog.Video.push_back(std::move(device));
-  for (auto& device : pipeWireCameras) catalog.Video.push_back(std::move(device));
+  for (auto& device : pipeWire.cameras) catalog.Video.push_back(std::move(device));
+  catalog.CameraPortalRefused = pipeWire.portalRefused;
   catalog.UnopenableVideo = std::move(cameras.unopenable);
   for (auto& device : RealAudioDevices()) catalog.Audio.push_back(std::move(device));
   return catalog;

@@ -33,6 +33,7 @@ struct DeviceCatalog {
   std::vector<VideoCaptureDevice> Video;
   std::vector<AudioCaptureDevice> Audio;
   std::vector<UnopenableVideoNode> UnopenableVideo;
+  bool CameraPortalRefused = false;  // the desktop's camera portal did not allow its cameras
 };
 
 // VEXLO_TEST_DEVICES=1 turns on the test camera and the test microphone, =camera only the

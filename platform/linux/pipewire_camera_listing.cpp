@@ -34,8 +34,9 @@ std::vector<VideoCaptureDevice> CamerasBesideV4l2(const std::vector<PipeWireCame
   return cameras;
 }
 
-std::vector<VideoCaptureDevice> ListPipeWireCameras(const std::vector<VideoCaptureDevice>& v4l2Cameras) {
-  const auto connection = PipeWireConnection::Open();
-  if (!connection) return {};
-  return CamerasBesideV4l2(ListPipeWireCameraNodes(*connection), v4l2Cameras);
+PipeWireCameraListing ListPipeWireCameras(const std::vector<VideoCaptureDevice>& v4l2Cameras) {
+  PipeWireCameraListing listing;
+  const auto connection = PipeWireConnection::Open(&listing.portalRefused);
+  if (connection) listing.cameras = CamerasBesideV4l2(ListPipeWireCameraNodes(*connection), v4l2Cameras);
+  return listing;
 }

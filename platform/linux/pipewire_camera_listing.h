@@ -6,8 +6,11 @@
 #include "platform/device_catalog.h"
 #include "platform/linux/pipewire_camera_nodes.h"
 
-// Empty when PipeWire cannot be reached.
-std::vector<VideoCaptureDevice> ListPipeWireCameras(const std::vector<VideoCaptureDevice>& v4l2Cameras);
+struct PipeWireCameraListing {
+  std::vector<VideoCaptureDevice> cameras;  // none when PipeWire cannot be reached
+  bool portalRefused = false;               // the desktop's camera portal did not allow them
+};
+PipeWireCameraListing ListPipeWireCameras(const std::vector<VideoCaptureDevice>& v4l2Cameras);
 
 std::vector<VideoCaptureDevice> CamerasBesideV4l2(const std::vector<PipeWireCameraNode>& nodes,
                                                   const std::vector<VideoCaptureDevice>& v4l2Cameras);

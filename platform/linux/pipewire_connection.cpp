@@ -1,5 +1,9 @@
 #include "platform/linux/pipewire_connection.h"
 
+#include "platform/linux/camera_portal.h"
+
+#include <unistd.h>
+
 #include <mutex>
 
 namespace {
@@ -9,11 +13,14 @@ constexpr int SyncTimeoutSeconds = 3;
 
 }  // namespace
 
-std::unique_ptr<PipeWireConnection> PipeWireConnection::Open(std::string* /*refusal*/) {
+std::unique_ptr<PipeWireConnection> PipeWireConnection::Open(bool* portalRefused) {
   static std::once_flag initialised;
   std::call_once(initialised, [] { pw_init(nullptr, nullptr); });
+  const CameraPortalAnswer portal = AskCameraPortal();
+  if (portalRefused) *portalRefused = portal.kind == CameraPortalAnswer::Kind::Refused;
+  if (portal.kind == CameraPortalAnswer::Kind::Refused) return nullptr;
   std::unique_ptr<PipeWireConnection> connection(new PipeWireConnection);
-  if (!connection->Connect(-1)) return nullptr;
+  if (!connection->Connect(portal.remoteFd)) return nullptr;
   return connection;
 }
 
@@ -21,11 +28,18 @@ PipeWireConnection::PipeWireConnection() = default;
 
 bool PipeWireConnection::Connect(int remoteFd) {
   loop_ = pw_thread_loop_new("vexlo-pipewire", nullptr);
-  if (!loop_) return false;
+  if (!loop_) {
+    if (remoteFd >= 0) close(remoteFd);
+    return false;
+  }
   context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
-  if (!context_ || pw_thread_loop_start(loop_) != 0) return false;
+  if (!context_ || pw_thread_loop_start(loop_) != 0) {
+    if (remoteFd >= 0) close(remoteFd);
+    return false;
+  }
   ScopedLock lock(*this);
-  // Without a daemon this fails at once (no socket): nothing else changes then.
+  // Without a daemon this fails at once (no socket): nothing else changes then. The portal's
+  // remote is the connection's to close from here on, whatever happens.
   core_ = remoteFd >= 0 ? pw_context_connect_fd(context_, remoteFd, nullptr, 0) : pw_context_connect(context_, nullptr, 0);
   if (!core_) return false;
   static const pw_core_events events = [] {

@@ -5,15 +5,14 @@
 // events arrive on the loop thread with it locked.
 
 #include <memory>
-#include <string>
 
 #include <pipewire/pipewire.h>
 
 class PipeWireConnection {
  public:
-  // Null when there is no PipeWire to reach; `refusal` (when not null) then names why, if it was
-  // the portal that refused.
-  static std::unique_ptr<PipeWireConnection> Open(std::string* refusal = nullptr);
+  // Null when there is no PipeWire to reach; `portalRefused` (when given) then tells whether the
+  // camera portal refused it.
+  static std::unique_ptr<PipeWireConnection> Open(bool* portalRefused = nullptr);
   ~PipeWireConnection();
   PipeWireConnection(const PipeWireConnection&) = delete;
   PipeWireConnection& operator=(const PipeWireConnection&) = delete;

@@ -21,6 +21,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -283,3 +284,112 @@ TEST_P(PipeWireCameraRecordingTest, BothPathsRecordTheMovingPictureAtTheNodesRat
 
 INSTANTIATE_TEST_SUITE_P(NodeFormats, PipeWireCameraRecordingTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Mjpeg" : "Yuyv"; });
+
+// The desktop's camera portal on the test's session bus, with its permission store in a scratch
+// folder, pre-seeded with the user's answer for this program (a program outside a sandbox is the
+// application ""), and GTK's backend on a virtual display of its own (the portal fails without it).
+class PipeWireCameraPortalTest : public PipeWireCameraTest {
+ protected:
+  void SetUp() override {
+    PipeWireCameraTest::SetUp();
+    if (IsSkipped()) return;
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+    for (const char* program : {PortalProgram, PermissionStoreProgram, GtkBackendProgram}) {
+      if (!QFileInfo(program).isExecutable()) GTEST_SKIP() << program << " is not installed";
+    }
+    ASSERT_TRUE(data.isValid());
+    environment.insert("XDG_DATA_HOME", data.path());
+    environment.insert("XDG_CURRENT_DESKTOP", "GNOME");
+    // Xvfb names the free display it took.
+    QProcess& display = Run("Xvfb", {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, true);
+    ASSERT_TRUE(display.waitForReadyRead(10000));
+    environment.insert("DISPLAY", ":" + QString::fromLatin1(display.readLine()).trimmed());
+  }
+
+  void TearDown() override {
+    for (auto service = services.rbegin(); service != services.rend(); ++service) {
+      (*service)->terminate();
+      (*service)->waitForFinished(5000);
+    }
+    PipeWireCameraTest::TearDown();
+  }
+
+  // The store with `answer` for the cameras, then the portal, which must see the camera node.
+  void StartPortal(const char* answer) {
+    Run(PermissionStoreProgram, {"--replace"});
+    ASSERT_TRUE(WaitForName("org.freedesktop.impl.portal.PermissionStore"));
+    QProcess seed;
+    seed.start("gdbus", {"call", "--session", "--dest", "org.freedesktop.impl.portal.PermissionStore", "--object-path",
+                         "/org/freedesktop/impl/portal/PermissionStore", "--method",
+                         "org.freedesktop.impl.portal.PermissionStore.SetPermission", "devices", "true", "camera", "",
+                         QString("['%1']").arg(answer)});
+    ASSERT_TRUE(seed.waitForFinished(10000));
+    ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
+    Run(GtkBackendProgram, {"--replace"});
+    ASSERT_TRUE(WaitForName("org.freedesktop.impl.portal.desktop.gtk"));
+    Run(PortalProgram, {"--replace"});
+    ASSERT_TRUE(WaitForName("org.freedesktop.portal.Desktop"));
+  }
+
+  QProcess& Run(const char* program, const QStringList& arguments, bool readOutput = false) {
+    auto& service = *services.emplace_back(std::make_unique<QProcess>());
+    service.setProcessEnvironment(environment);
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!readOutput) service.setStandardOutputFile(QProcess::nullDevice());
+    service.start(program, arguments);
+    EXPECT_TRUE(service.waitForStarted()) << program;
+    return service;
+  }
+
+  static bool WaitForName(const char* name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      QProcess check;
+      check.start("gdbus", {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                            "--method", "org.freedesktop.DBus.NameHasOwner", name});
+      if (check.waitForFinished(5000) && check.readAllStandardOutput().contains("true")) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  static constexpr const char* PortalProgram = "/usr/libexec/xdg-desktop-portal";
+  static constexpr const char* PermissionStoreProgram = "/usr/libexec/xdg-permission-store";
+  static constexpr const char* GtkBackendProgram = "/usr/libexec/xdg-desktop-portal-gtk";
+  QTemporaryDir data;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  std::vector<std::unique_ptr<QProcess>> services;
+};
+
+TEST_F(PipeWireCameraPortalTest, AllowedTheCameraIsReachedThroughThePortalsRemote) {
+  Start({"vexlo-pipe-camera", "Pipe Camera"}, "Pipe Camera");
+  StartPortal("yes");
+  WaitUntilListed("Pipe Camera");
+  const DeviceCatalog catalog = Platform().Devices();
+  EXPECT_FALSE(catalog.CameraPortalRefused);
+  DeviceContext device("vfwcapture", "0", {{"video_size", "1280x720"}, {"framerate", "30"}});
+  ASSERT_EQ(device.ReadHeader(), 0);
+  AVPacket* packet = av_packet_alloc();
+  int frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (frames < 5 && std::chrono::steady_clock::now() - start < 10s) {
+    const int result = device.ReadPacket(packet);
+    if (result == AVERROR(EAGAIN)) continue;
+    ASSERT_GT(result, 0);
+    EXPECT_EQ(packet->size, 1280 * 720 * 2);
+    ++frames;
+    av_packet_unref(packet);
+  }
+  EXPECT_EQ(frames, 5);
+  av_packet_free(&packet);
+}
+
+// Refused, the camera is not listed although PipeWire itself could be reached, and the catalog
+// says why. The refusal stands for the rest of the run, so this comes last.
+TEST_F(PipeWireCameraPortalTest, RefusedTheCatalogSaysSoInsteadOfListingTheCamera) {
+  Start({"vexlo-pipe-camera", "Pipe Camera"}, "Pipe Camera");
+  StartPortal("no");
+  const DeviceCatalog catalog = Platform().Devices();
+  EXPECT_TRUE(catalog.Video.empty());
+  EXPECT_TRUE(catalog.CameraPortalRefused);
+}
