@@ -51,5 +51,8 @@ inline constexpr const char* kMicrophoneAndPlaybackName = "Microphone + Stereo M
 // answers, the sound inputs are its own: first the microphone mixed with the playback, then its
 // sources in its order (the cards behind it are busy). Otherwise they are the ALSA cards' capture
 // devices.
+// A test's simulated machine leaves the PipeWire cameras out unless it asks for them, so that a
+// desktop's own cameras never reach a test that did not mean them.
+enum class PipeWireCameras { Listed, LeftOut };
 class IV4l2System;
-DeviceCatalog MachineDeviceCatalog(IV4l2System& v4l2);
+DeviceCatalog MachineDeviceCatalog(IV4l2System& v4l2, PipeWireCameras pipeWire = PipeWireCameras::Listed);

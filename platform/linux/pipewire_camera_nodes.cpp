@@ -26,6 +26,7 @@ void AddV4l2Paths(const spa_dict* props, std::vector<std::string>& paths) {
 }
 
 struct RegistryWalk {
+  PipeWireConnection& connection;
   std::vector<PipeWireCameraNode> cameras;
   std::map<uint32_t, uint32_t> deviceOfCamera;  // camera id -> device.id
   struct Device {
@@ -60,6 +61,7 @@ void OnGlobal(void* data, uint32_t id, uint32_t /*permissions*/, const char* typ
   const std::string device = Lookup(props, PW_KEY_DEVICE_ID);
   if (!device.empty()) walk->deviceOfCamera[id] = static_cast<uint32_t>(std::strtoul(device.c_str(), nullptr, 10));
   walk->cameras.push_back(std::move(camera));
+  walk->connection.Signal();
 }
 
 void OnParam(void* data, int /*seq*/, uint32_t id, uint32_t /*index*/, uint32_t /*next*/, const spa_pod* param) {
@@ -75,14 +77,20 @@ std::vector<PipeWireCameraNode> ListPipeWireCameraNodes(PipeWireConnection& conn
     registryEvents.global = OnGlobal;
     return registryEvents;
   }();
-  RegistryWalk walk;
+  // A portal's camera appears once the session manager lets this client see it.
+  constexpr int PortalGrantSeconds = 2;
+  RegistryWalk walk{connection, {}, {}, {}};
   {
     PipeWireConnection::ScopedLock lock(connection);
     pw_registry* registry = pw_core_get_registry(connection.Core(), PW_VERSION_REGISTRY, 0);
     if (!registry) return {};
     spa_hook listener{};
     pw_registry_add_listener(registry, &listener, &events, &walk);
-    const bool answered = connection.Sync();
+    bool answered = connection.Sync();
+    if (answered && walk.cameras.empty() && connection.ViaPortal()) {
+      connection.WaitForSignal(PortalGrantSeconds);
+      answered = connection.Sync();  // the camera's device, if it has one, comes with it
+    }
     spa_hook_remove(&listener);
     pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
     if (!answered) return {};

@@ -20,6 +20,7 @@ std::unique_ptr<PipeWireConnection> PipeWireConnection::Open(bool* portalRefused
   if (portalRefused) *portalRefused = portal.kind == CameraPortalAnswer::Kind::Refused;
   if (portal.kind == CameraPortalAnswer::Kind::Refused) return nullptr;
   std::unique_ptr<PipeWireConnection> connection(new PipeWireConnection);
+  connection->viaPortal_ = portal.kind == CameraPortalAnswer::Kind::Granted;
   if (!connection->Connect(portal.remoteFd)) return nullptr;
   return connection;
 }

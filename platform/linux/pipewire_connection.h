@@ -33,6 +33,12 @@ class PipeWireConnection {
   // With the lock held: waits until the server has answered everything asked before; false when
   // it did not answer within a few seconds or the connection broke.
   bool Sync();
+  // A remote from the camera portal, whose objects appear only once the session manager has let
+  // this client see them, a moment after it connected.
+  bool ViaPortal() const { return viaPortal_; }
+  // With the lock held: waits up to `seconds` for Signal, from an event on the loop thread.
+  void WaitForSignal(int seconds) { pw_thread_loop_timed_wait(loop_, seconds); }
+  void Signal() { pw_thread_loop_signal(loop_, false); }
 
  private:
   PipeWireConnection();
@@ -47,4 +53,5 @@ class PipeWireConnection {
   int pendingSync_ = -1;
   bool synced_ = false;
   bool broken_ = false;
+  bool viaPortal_ = false;
 };

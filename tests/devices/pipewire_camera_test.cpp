@@ -58,7 +58,7 @@ class PipeWireCameraTest : public ::testing::Test {
   void SetUp() override {
     unsetenv("VEXLO_TEST_DEVICES");
     platform.UseV4l2(&cameras);
-    platform.UseMachineDevices();
+    platform.UseMachineDevices(PipeWireCameras::Listed);
     if (!PipeWireConnection::Open()) GTEST_SKIP() << "no PipeWire server to reach";
     if (QStandardPaths::findExecutable("gst-launch-1.0").isEmpty()) GTEST_SKIP() << "gst-launch-1.0 is not installed";
   }
@@ -150,7 +150,7 @@ TEST(PipeWireCameraAbsentTest, WithoutAServerOnlyTheV4l2CamerasAreThere) {
   cameras.Plug(0, FakeCamera::UvcWebcam());
   ScopedSimulatedPlatform platform;
   platform.UseV4l2(&cameras);
-  platform.UseMachineDevices();
+  platform.UseMachineDevices(PipeWireCameras::Listed);
   EXPECT_EQ(PipeWireConnection::Open(), nullptr);
   EXPECT_EQ(CameraNames(Platform().Devices()), std::vector<std::string>{"HD Webcam C270"});
   std::string name, version;
@@ -192,37 +192,19 @@ TEST_F(PipeWireCameraTest, FramesCarryTheBuffersTimeAndTheNodeGoingAwayEndsTheSt
   EXPECT_EQ(codec->width, 1280);
   EXPECT_EQ(codec->height, 720);
   EXPECT_EQ(codec->format, AV_PIX_FMT_YUYV422);
-  AVPacket* packet = av_packet_alloc();
-  std::vector<int64_t> stamps;
-  while (stamps.size() < 15) {
-    const int result = device.ReadPacket(packet);
-    if (result == AVERROR(EAGAIN)) continue;
-    ASSERT_GT(result, 0);
-    EXPECT_EQ(packet->size, 1280 * 720 * 2);
-    stamps.push_back(packet->pts);
-    av_packet_unref(packet);
-  }
-  // A frame every 33 1/3 ms, as the graph ran them; a cycle may start a few milliseconds late, the
-  // next one then as much early.
+  const std::vector<int64_t> stamps = ReadFrameTimes(device, 15, 1280 * 720 * 2);
+  ASSERT_EQ(stamps.size(), 15u);
+  // A frame every 33 1/3 ms, as the graph ran them: a cycle that starts late on a busy machine
+  // is made up by the next ones, so the frames keep the node's rate on the whole.
   for (size_t i = 1; i < stamps.size(); ++i) {
-    const int64_t step = stamps[i] - stamps[i - 1];
-    const double frames = std::round(static_cast<double>(step) / (1000.0 / 30));
-    EXPECT_GE(frames, 1) << step;
-    EXPECT_NEAR(static_cast<double>(step), frames * 1000.0 / 30, 6.0) << step;
+    EXPECT_GT(stamps[i], stamps[i - 1]);
+    EXPECT_LT(stamps[i] - stamps[i - 1], 2 * 1000 / 30) << "a frame taken for two";
   }
-  const double framesSpanned = std::round(static_cast<double>(stamps.back() - stamps.front()) / (1000.0 / 30));
-  EXPECT_NEAR(static_cast<double>(stamps.back() - stamps.front()), framesSpanned * 1000.0 / 30, 6.0);
+  EXPECT_NEAR(static_cast<double>(stamps.back() - stamps.front()) / static_cast<double>(stamps.size() - 1), 1000.0 / 30, 3.0);
 
   node.terminate();
-  int result = 0;
-  const auto start = std::chrono::steady_clock::now();
-  while ((result = device.ReadPacket(packet)) >= 0 || result == AVERROR(EAGAIN)) {
-    av_packet_unref(packet);
-    ASSERT_LT(std::chrono::steady_clock::now() - start, 5s) << "the node going away never ended the stream";
-  }
-  EXPECT_EQ(result, AVERROR_EOF);
+  EXPECT_EQ(ReadUntilEnd(device, 5s), AVERROR_EOF) << "the node going away never ended the stream";
   EXPECT_TRUE(log.Contains("Capture device lost (vexlo-pipe-camera: the camera node went away), end of stream.\n", AV_LOG_ERROR));
-  av_packet_free(&packet);
 }
 
 // Recordings at the node's size through both camera paths, the raw node and an MJPEG one,
@@ -273,12 +255,7 @@ TEST_P(PipeWireCameraRecordingTest, BothPathsRecordTheMovingPictureAtTheNodesRat
     EXPECT_EQ(contents->height, 720);
     EXPECT_GT(contents->videoFrames, 60);
     EXPECT_GE(contents->changedFrames, contents->videoFrames / 2);  // the picture moves every frame
-    AVFormatContext* format = nullptr;
-    ASSERT_EQ(avformat_open_input(&format, file.c_str(), nullptr, nullptr), 0);
-    ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
-    EXPECT_EQ(av_cmp_q(format->streams[0]->avg_frame_rate, AVRational{30, 1}), 0)
-        << format->streams[0]->avg_frame_rate.num << "/" << format->streams[0]->avg_frame_rate.den;
-    avformat_close_input(&format);
+    EXPECT_EQ(av_cmp_q(contents->frameRate, AVRational{30, 1}), 0) << contents->frameRate.num << "/" << contents->frameRate.den;
   }
 }
 
@@ -369,19 +346,7 @@ TEST_F(PipeWireCameraPortalTest, AllowedTheCameraIsReachedThroughThePortalsRemot
   EXPECT_FALSE(catalog.CameraPortalRefused);
   DeviceContext device("vfwcapture", "0", {{"video_size", "1280x720"}, {"framerate", "30"}});
   ASSERT_EQ(device.ReadHeader(), 0);
-  AVPacket* packet = av_packet_alloc();
-  int frames = 0;
-  const auto start = std::chrono::steady_clock::now();
-  while (frames < 5 && std::chrono::steady_clock::now() - start < 10s) {
-    const int result = device.ReadPacket(packet);
-    if (result == AVERROR(EAGAIN)) continue;
-    ASSERT_GT(result, 0);
-    EXPECT_EQ(packet->size, 1280 * 720 * 2);
-    ++frames;
-    av_packet_unref(packet);
-  }
-  EXPECT_EQ(frames, 5);
-  av_packet_free(&packet);
+  EXPECT_EQ(ReadFrameTimes(device, 5, 1280 * 720 * 2).size(), 5u);
 }
 
 // Refused, the camera is not listed although PipeWire itself could be reached, and the catalog

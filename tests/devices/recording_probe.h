@@ -1,6 +1,10 @@
 #pragma once
 // What a recording holds, found by decoding every frame of it.
 
+extern "C" {
+#include <libavutil/rational.h>
+}
+
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -10,6 +14,7 @@ struct RecordingContents {
   int width = 0;
   int height = 0;
   int changedFrames = 0;       // frames whose picture differs visibly from the one before
+  AVRational frameRate{0, 1};  // the video stream's average rate, as the container gives it
   // Mean absolute difference between horizontally neighbouring luma samples of the last picture:
   // high for a one-pixel pattern kept at its size, low once it has been scaled up or blurred.
   double neighbourContrast = 0;
