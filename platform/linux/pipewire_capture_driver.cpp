@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr const char* NodeGone = "the camera node went away";
+
 int64_t SteadyMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -150,7 +152,8 @@ bool PipeWireCaptureDriver::StartSequenceNoFile() {
 void PipeWireCaptureDriver::OnStateChanged(void* data, pw_stream_state /*old*/, pw_stream_state state, const char* error) {
   auto* driver = static_cast<PipeWireCaptureDriver*>(data);
   if (state == PW_STREAM_STATE_ERROR) driver->End(error ? error : "the stream failed");
-  if (state == PW_STREAM_STATE_UNCONNECTED) driver->End("the server closed the stream");
+  // Unlinked without being asked: the node went (the registry may tell it after this).
+  if (state == PW_STREAM_STATE_UNCONNECTED) driver->End(NodeGone);
 }
 
 void PipeWireCaptureDriver::OnParamChanged(void* data, uint32_t id, const spa_pod* param) {
@@ -183,7 +186,7 @@ void PipeWireCaptureDriver::OnProcess(void* data) {
 
 void PipeWireCaptureDriver::OnGlobalRemoved(void* data, uint32_t id) {
   auto* driver = static_cast<PipeWireCaptureDriver*>(data);
-  if (id == driver->nodeId_) driver->End("the camera node went away");
+  if (id == driver->nodeId_) driver->End(NodeGone);
 }
 
 void PipeWireCaptureDriver::DeliverBuffer(const spa_buffer& buffer) {

@@ -10,6 +10,7 @@
 #include "platform/camera_modes.h"
 #include "platform/linux/pipewire_camera_listing.h"
 #include "platform/linux/pipewire_connection.h"
+#include "platform/linux/pipewire_formats.h"
 #include "platform/sim/fake_v4l2_cameras.h"
 #include "tests/devices/device_test_support.h"
 #include "tests/devices/recording_probe.h"
@@ -18,6 +19,11 @@
 extern "C" {
 #include <libavformat/avformat.h>
 }
+
+#include <linux/videodev2.h>
+#include <spa/param/format.h>
+#include <spa/param/param.h>
+#include <spa/param/video/raw.h>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +34,6 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -357,4 +362,118 @@ TEST_F(PipeWireCameraPortalTest, RefusedTheCatalogSaysSoInsteadOfListingTheCamer
   const DeviceCatalog catalog = Platform().Devices();
   EXPECT_TRUE(catalog.Video.empty());
   EXPECT_TRUE(catalog.CameraPortalRefused);
+}
+
+namespace {
+
+// An EnumFormat parameter as a camera node offers it, with choices where the node has them.
+struct OfferedFormat {
+  uint32_t subtype = SPA_MEDIA_SUBTYPE_raw;
+  std::vector<uint32_t> formats;     // an enumeration when more than one
+  std::vector<spa_rectangle> sizes;  // one value, or a range's default, minimum, maximum
+  std::vector<spa_fraction> rates;   // likewise
+  bool ranges = false;
+};
+
+const spa_pod* BuildOffer(spa_pod_builder& builder, const OfferedFormat& offer) {
+  spa_pod_frame object{}, choice{};
+  spa_pod_builder_push_object(&builder, &object, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+  spa_pod_builder_prop(&builder, SPA_FORMAT_mediaType, 0);
+  spa_pod_builder_id(&builder, SPA_MEDIA_TYPE_video);
+  spa_pod_builder_prop(&builder, SPA_FORMAT_mediaSubtype, 0);
+  spa_pod_builder_id(&builder, offer.subtype);
+  if (!offer.formats.empty()) {
+    spa_pod_builder_prop(&builder, SPA_FORMAT_VIDEO_format, 0);
+    spa_pod_builder_push_choice(&builder, &choice, SPA_CHOICE_Enum, 0);
+    spa_pod_builder_id(&builder, offer.formats[0]);  // the default
+    for (const uint32_t format : offer.formats) spa_pod_builder_id(&builder, format);
+    spa_pod_builder_pop(&builder, &choice);
+  }
+  const uint32_t kind = offer.ranges ? SPA_CHOICE_Range : SPA_CHOICE_Enum;
+  const uint32_t single = SPA_CHOICE_None;
+  spa_pod_builder_prop(&builder, SPA_FORMAT_VIDEO_size, 0);
+  spa_pod_builder_push_choice(&builder, &choice, offer.sizes.size() > 1 ? kind : single, 0);
+  if (offer.sizes.size() > 1 && !offer.ranges) spa_pod_builder_rectangle(&builder, offer.sizes[0].width, offer.sizes[0].height);
+  for (const spa_rectangle& size : offer.sizes) spa_pod_builder_rectangle(&builder, size.width, size.height);
+  spa_pod_builder_pop(&builder, &choice);
+  spa_pod_builder_prop(&builder, SPA_FORMAT_VIDEO_framerate, 0);
+  spa_pod_builder_push_choice(&builder, &choice, offer.rates.size() > 1 ? kind : single, 0);
+  if (offer.rates.size() > 1 && !offer.ranges) spa_pod_builder_fraction(&builder, offer.rates[0].num, offer.rates[0].denom);
+  for (const spa_fraction& rate : offer.rates) spa_pod_builder_fraction(&builder, rate.num, rate.denom);
+  spa_pod_builder_pop(&builder, &choice);
+  return static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &object));
+}
+
+struct OfferedSize {
+  uint32_t pixelFormat, width, height;
+  std::vector<double> framesPerSecond;
+  bool operator==(const OfferedSize&) const = default;
+};
+
+std::vector<OfferedSize> Flatten(const std::vector<V4l2FormatOffer>& offers) {
+  std::vector<OfferedSize> flat;
+  for (const V4l2FormatOffer& offer : offers) {
+    for (const V4l2SizeOffer& size : offer.sizes) {
+      std::vector<double> rates;
+      for (const V4l2Interval& interval : size.intervals) rates.push_back(interval.FramesPerSecond());
+      flat.push_back({offer.pixelFormat, size.width, size.height, rates});
+    }
+  }
+  return flat;
+}
+
+}  // namespace
+
+// What a node's EnumFormat offers, in V4L2's terms: enumerations listed, ranges taken as V4L2
+// takes a stepwise camera, formats this program cannot read left out; and a chosen mode asked
+// back exactly.
+TEST(PipeWireCameraFormatsTest, OffersAreReadAsV4l2OffersAndAModeIsAskedExactly) {
+  const struct {
+    const char* name;
+    std::vector<OfferedFormat> params;
+    std::vector<OfferedSize> expected;
+  } cases[] = {
+      {"one fixed raw mode", {{SPA_MEDIA_SUBTYPE_raw, {SPA_VIDEO_FORMAT_YUY2}, {{1280, 720}}, {{30, 1}}}},
+       {{V4L2_PIX_FMT_YUYV, 1280, 720, {30}}}},
+      {"enumerated formats, sizes and rates",
+       {{SPA_MEDIA_SUBTYPE_raw, {SPA_VIDEO_FORMAT_NV12, SPA_VIDEO_FORMAT_I420}, {{640, 480}, {1920, 1080}}, {{30, 1}, {15, 1}}}},
+       {{V4L2_PIX_FMT_NV12, 640, 480, {30, 15}}, {V4L2_PIX_FMT_NV12, 1920, 1080, {30, 15}},
+        {V4L2_PIX_FMT_YUV420, 640, 480, {30, 15}}, {V4L2_PIX_FMT_YUV420, 1920, 1080, {30, 15}}}},
+      {"ranges, as libcamera offers them: the largest size, the fastest and slowest rates",
+       {{SPA_MEDIA_SUBTYPE_raw, {SPA_VIDEO_FORMAT_NV12}, {{1280, 720}, {64, 64}, {2592, 1944}}, {{30, 1}, {1, 1}, {60, 1}}, true}},
+       {{V4L2_PIX_FMT_NV12, 2592, 1944, {1, 60}}}},
+      {"MJPEG beside raw, merged per format across parameters",
+       {{SPA_MEDIA_SUBTYPE_mjpg, {}, {{1280, 720}}, {{30, 1}}}, {SPA_MEDIA_SUBTYPE_mjpg, {}, {{640, 480}}, {{30, 1}}},
+        {SPA_MEDIA_SUBTYPE_raw, {SPA_VIDEO_FORMAT_YUY2}, {{640, 480}}, {{30, 1}}}},
+       {{V4L2_PIX_FMT_MJPEG, 1280, 720, {30}}, {V4L2_PIX_FMT_MJPEG, 640, 480, {30}}, {V4L2_PIX_FMT_YUYV, 640, 480, {30}}}},
+      {"a variable rate names no interval", {{SPA_MEDIA_SUBTYPE_raw, {SPA_VIDEO_FORMAT_YUY2}, {{640, 480}}, {{0, 1}}}},
+       {{V4L2_PIX_FMT_YUYV, 640, 480, {}}}},
+      {"formats this program cannot read", {{SPA_MEDIA_SUBTYPE_raw, {SPA_VIDEO_FORMAT_v210}, {{640, 480}}, {{30, 1}}},
+                                            {SPA_MEDIA_SUBTYPE_vp8, {}, {{640, 480}}, {{30, 1}}}},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<V4l2FormatOffer> offers;
+    for (const OfferedFormat& param : c.params) {
+      uint8_t room[1024];
+      spa_pod_builder builder{};
+      spa_pod_builder_init(&builder, room, sizeof room);
+      AddPipeWireFormatOffers(BuildOffer(builder, param), offers);
+    }
+    EXPECT_EQ(Flatten(offers), c.expected);
+  }
+
+  for (const V4l2Mode& mode : {V4l2Mode{V4L2_PIX_FMT_NV12, 1920, 1080, {1, 30}}, V4l2Mode{V4L2_PIX_FMT_MJPEG, 1280, 720, {1001, 30000}}}) {
+    uint8_t room[1024];
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, room, sizeof room);
+    const std::optional<V4l2Mode> parsed = ParsePipeWireFormat(BuildPipeWireFormat(builder, mode));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->pixelFormat, mode.pixelFormat);
+    EXPECT_EQ(parsed->width, mode.width);
+    EXPECT_EQ(parsed->height, mode.height);
+    EXPECT_EQ(parsed->interval.numerator, mode.interval.numerator);
+    EXPECT_EQ(parsed->interval.denominator, mode.interval.denominator);
+  }
 }
