@@ -68,6 +68,18 @@ void OnParam(void* data, int /*seq*/, uint32_t id, uint32_t /*index*/, uint32_t 
   if (id == SPA_PARAM_EnumFormat && param) AddPipeWireFormatOffers(param, *static_cast<std::vector<V4l2FormatOffer>*>(data));
 }
 
+struct OutputPorts {
+  uint32_t nodeId;
+  std::vector<uint32_t> ids;
+};
+
+void OnPortGlobal(void* data, uint32_t id, uint32_t /*permissions*/, const char* type, uint32_t /*version*/,
+                  const spa_dict* props) {
+  auto* ports = static_cast<OutputPorts*>(data);
+  if (!type || std::string(type) != PW_TYPE_INTERFACE_Port || Lookup(props, PW_KEY_PORT_DIRECTION) != "out") return;
+  if (Lookup(props, PW_KEY_NODE_ID) == std::to_string(ports->nodeId)) ports->ids.push_back(id);
+}
+
 }  // namespace
 
 std::vector<PipeWireCameraNode> ListPipeWireCameraNodes(PipeWireConnection& connection) {
@@ -107,25 +119,57 @@ std::vector<PipeWireCameraNode> ListPipeWireCameraNodes(PipeWireConnection& conn
 }
 
 std::vector<V4l2FormatOffer> EnumeratePipeWireModes(PipeWireConnection& connection, uint32_t nodeId) {
-  static const pw_node_events events = [] {
-    pw_node_events nodeEvents{};
-    nodeEvents.version = PW_VERSION_NODE_EVENTS;
-    nodeEvents.param = OnParam;
-    return nodeEvents;
+  static const pw_node_events nodeEvents = [] {
+    pw_node_events events{};
+    events.version = PW_VERSION_NODE_EVENTS;
+    events.param = OnParam;
+    return events;
+  }();
+  static const pw_port_events portEvents = [] {
+    pw_port_events events{};
+    events.version = PW_VERSION_PORT_EVENTS;
+    events.param = OnParam;
+    return events;
+  }();
+  static const pw_registry_events registryEvents = [] {
+    pw_registry_events events{};
+    events.version = PW_VERSION_REGISTRY_EVENTS;
+    events.global = OnPortGlobal;
+    return events;
   }();
   std::vector<V4l2FormatOffer> offers;
   PipeWireConnection::ScopedLock lock(connection);
   pw_registry* registry = pw_core_get_registry(connection.Core(), PW_VERSION_REGISTRY, 0);
   if (!registry) return {};
-  auto* node = static_cast<pw_node*>(pw_registry_bind(registry, nodeId, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, 0));
+  OutputPorts ports{nodeId, {}};
+  spa_hook registryListener{};
+  pw_registry_add_listener(registry, &registryListener, &registryEvents, &ports);
+  // An adapted node (a stream's, libcamera's) answers for its port; a bare one only through the
+  // port itself.
+  auto* node = static_cast<pw_proxy*>(pw_registry_bind(registry, nodeId, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, 0));
+  spa_hook nodeListener{};
   if (node) {
-    spa_hook listener{};
-    pw_node_add_listener(node, &listener, &events, &offers);
-    pw_node_enum_params(node, 0, SPA_PARAM_EnumFormat, 0, UINT32_MAX, nullptr);
-    if (!connection.Sync()) offers.clear();
-    spa_hook_remove(&listener);
-    pw_proxy_destroy(reinterpret_cast<pw_proxy*>(node));
+    pw_node_add_listener(reinterpret_cast<pw_node*>(node), &nodeListener, &nodeEvents, &offers);
+    pw_node_enum_params(reinterpret_cast<pw_node*>(node), 0, SPA_PARAM_EnumFormat, 0, UINT32_MAX, nullptr);
+  }
+  bool answered = connection.Sync();
+  spa_hook_remove(&registryListener);
+  if (node) {
+    spa_hook_remove(&nodeListener);
+    pw_proxy_destroy(node);
+  }
+  for (const uint32_t portId : ports.ids) {
+    if (!answered || !offers.empty()) break;
+    auto* port = static_cast<pw_proxy*>(pw_registry_bind(registry, portId, PW_TYPE_INTERFACE_Port, PW_VERSION_PORT, 0));
+    if (!port) continue;
+    spa_hook portListener{};
+    pw_port_add_listener(reinterpret_cast<pw_port*>(port), &portListener, &portEvents, &offers);
+    pw_port_enum_params(reinterpret_cast<pw_port*>(port), 0, SPA_PARAM_EnumFormat, 0, UINT32_MAX, nullptr);
+    answered = connection.Sync();
+    spa_hook_remove(&portListener);
+    pw_proxy_destroy(port);
   }
   pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
+  if (!answered) offers.clear();
   return offers;
 }

@@ -4,7 +4,6 @@
 #include "platform/linux/pipewire_formats.h"
 
 #include <spa/buffer/meta.h>
-#include <spa/param/buffers.h>
 #include <spa/param/param.h>
 
 #include <algorithm>
@@ -18,17 +17,7 @@ int64_t SteadyMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Frames in plain memory or a memory file, which the stream maps; and their times.
-const spa_pod* BuildBuffersParam(spa_pod_builder& builder) {
-  spa_pod_frame object{}, choice{};
-  spa_pod_builder_push_object(&builder, &object, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
-  spa_pod_builder_prop(&builder, SPA_PARAM_BUFFERS_dataType, 0);
-  spa_pod_builder_push_choice(&builder, &choice, SPA_CHOICE_Flags, 0);
-  spa_pod_builder_int(&builder, 1 << SPA_DATA_MemPtr | 1 << SPA_DATA_MemFd);
-  spa_pod_builder_pop(&builder, &choice);
-  return static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &object));
-}
-
+// Each buffer's time, where the node has one to give.
 const spa_pod* BuildHeaderMetaParam(spa_pod_builder& builder) {
   spa_pod_frame object{};
   spa_pod_builder_push_object(&builder, &object, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta);
@@ -165,15 +154,17 @@ void PipeWireCaptureDriver::OnParamChanged(void* data, uint32_t id, const spa_po
       agreed->height != driver->mode_.height) {
     return driver->End("the camera settled on another format than the one asked");
   }
-  driver->AskForBuffers();
+  driver->AskForBufferTimes();
 }
 
-void PipeWireCaptureDriver::AskForBuffers() {
-  uint8_t room[512];
+// The buffers themselves are left to the node: any memory it maps is taken (a node that offers
+// only DMA-BUF delivers nothing yet).
+void PipeWireCaptureDriver::AskForBufferTimes() {
+  uint8_t room[256];
   spa_pod_builder builder{};
   spa_pod_builder_init(&builder, room, sizeof room);
-  const spa_pod* params[] = {BuildBuffersParam(builder), BuildHeaderMetaParam(builder)};
-  pw_stream_update_params(stream_, params, 2);
+  const spa_pod* params[] = {BuildHeaderMetaParam(builder)};
+  pw_stream_update_params(stream_, params, 1);
 }
 
 void PipeWireCaptureDriver::OnProcess(void* data) {

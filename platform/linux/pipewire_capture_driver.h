@@ -39,7 +39,7 @@ class PipeWireCaptureDriver : public CaptureDriverBase {
   static void OnParamChanged(void* data, uint32_t id, const spa_pod* param);
   static void OnProcess(void* data);
   static void OnGlobalRemoved(void* data, uint32_t id);
-  void AskForBuffers();
+  void AskForBufferTimes();
   void DeliverBuffer(const spa_buffer& buffer);
   int64_t FrameMicros(const spa_buffer& buffer);
   void End(const std::string& reason);

@@ -65,26 +65,43 @@ std::vector<uint32_t> PixelFormatsOf(const spa_pod* format, uint32_t mediaSubtyp
   return pixelFormats;
 }
 
+// A range's bounds may be the type's limits rather than the camera's ("any size, converted").
+constexpr uint32_t LargestRealSide = 16384;
+constexpr uint32_t FastestRealRate = 1000;
+
+bool IsRange(const PropertyValues& property) {
+  return property.choice == SPA_CHOICE_Range || property.choice == SPA_CHOICE_Step;
+}
+
+// A range as its default and its largest size, when that is a real one.
 std::vector<spa_rectangle> SizesOf(const spa_pod* format) {
   const auto property = ValuesOf(format, SPA_FORMAT_VIDEO_size, SPA_TYPE_Rectangle);
   if (!property) return {};
   std::vector<spa_rectangle> sizes = ListOf<spa_rectangle>(*property);
-  if (property->choice == SPA_CHOICE_Range || property->choice == SPA_CHOICE_Step) {
-    return {sizes.size() > 2 ? sizes[2] : sizes[0]};
+  if (IsRange(*property) && sizes.size() > 2) {
+    const spa_rectangle largest = sizes[2];
+    sizes.resize(1);
+    if (largest.width <= LargestRealSide && largest.height <= LargestRealSide &&
+        (largest.width != sizes[0].width || largest.height != sizes[0].height)) {
+      sizes.push_back(largest);
+    }
   }
   return sizes;
 }
 
-// Seconds per frame, as V4L2 writes them; a rate of 0 (variable) names no interval.
+// Seconds per frame, as V4L2 writes them: a range as its default, slowest and fastest real rate;
+// a rate of 0 (variable) names no interval.
 std::vector<V4l2Interval> IntervalsOf(const spa_pod* format) {
   const auto property = ValuesOf(format, SPA_FORMAT_VIDEO_framerate, SPA_TYPE_Fraction);
   std::vector<V4l2Interval> intervals;
   if (!property) return intervals;
-  const std::vector<spa_fraction> rates = ListOf<spa_fraction>(*property);
-  // A range's default lies between its bounds.
-  const bool range = property->choice == SPA_CHOICE_Range || property->choice == SPA_CHOICE_Step;
-  for (size_t index = range && rates.size() > 1 ? 1 : 0; index < rates.size(); ++index) {
-    if (rates[index].num && rates[index].denom) intervals.push_back({rates[index].denom, rates[index].num});
+  for (const spa_fraction& rate : ListOf<spa_fraction>(*property)) {
+    const bool real = rate.num && rate.denom && rate.num / rate.denom < FastestRealRate;
+    const V4l2Interval interval{rate.denom, rate.num};
+    const bool listed = std::any_of(intervals.begin(), intervals.end(), [&](const V4l2Interval& known) {
+      return known.FramesPerSecond() == interval.FramesPerSecond();
+    });
+    if (real && !listed) intervals.push_back(interval);
   }
   return intervals;
 }

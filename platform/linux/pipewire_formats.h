@@ -18,8 +18,8 @@ uint32_t V4l2FormatOfSpaRaw(uint32_t spaVideoFormat);
 uint32_t V4l2FormatOfSpaSubtype(uint32_t mediaSubtype);
 
 // Adds what one EnumFormat parameter offers to `offers`, merged by pixel format: every listed
-// format, size and rate; a range of sizes by its largest, a range of rates by its fastest and
-// slowest, as V4L2's stepwise offers are.
+// format, size and rate; a range of sizes by its default and its largest, a range of rates by its
+// default, slowest and fastest, as far as they are real (a node that converts offers any size).
 void AddPipeWireFormatOffers(const spa_pod* enumFormat, std::vector<V4l2FormatOffer>& offers);
 
 // The format parameter that asks for exactly this mode.

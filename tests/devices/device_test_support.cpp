@@ -62,9 +62,13 @@ void DeviceContext::Close() {
 std::vector<int64_t> ReadFrameTimes(DeviceContext& device, size_t count, int frameSize) {
   AVPacket* packet = av_packet_alloc();
   std::vector<int64_t> times;
+  const auto start = std::chrono::steady_clock::now();
   while (times.size() < count) {
     const int result = device.ReadPacket(packet);
-    if (result == AVERROR(EAGAIN)) continue;
+    if (result == AVERROR(EAGAIN)) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) break;  // no frames came
+      continue;
+    }
     EXPECT_GT(result, 0);
     if (result <= 0) break;
     EXPECT_EQ(packet->size, frameSize);

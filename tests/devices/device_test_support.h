@@ -41,8 +41,8 @@ class DeviceContext {
   bool headerRead_ = false;
 };
 
-// The times of the next `count` frames of a capture input, waiting through EAGAIN; each frame
-// is expected to hold `frameSize` bytes.
+// The times of the next `count` frames of a capture input, waiting through EAGAIN (fewer when
+// none came for ten seconds); each frame is expected to hold `frameSize` bytes.
 std::vector<int64_t> ReadFrameTimes(DeviceContext& device, size_t count, int frameSize);
 // Reads until the stream ends and returns the last result (AVERROR_EOF for an end), or 0 when it
 // has not ended within `limit`.

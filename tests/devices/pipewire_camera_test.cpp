@@ -227,8 +227,8 @@ TEST_P(PipeWireCameraRecordingTest, BothPathsRecordTheMovingPictureAtTheNodesRat
   ASSERT_TRUE(RegisterVFWCaptureDevice());
   for (const bool byName : {false, true}) {
     SCOPED_TRACE(byName ? "by name" : "capture driver");
-    // A node of its own for each path: GStreamer's node may deliver nothing more to a second
-    // stream once a first one has taken its large raw frames and left.
+    // A node of its own for each path: GStreamer's node may deliver nothing more once a stream
+    // has taken its large raw frames and left.
     StopNodes();
     Start({"vexlo-pipe-camera", "Pipe Camera", caps, mjpeg, ""}, "Pipe Camera");
     TInputOptions video;
@@ -439,9 +439,12 @@ TEST(PipeWireCameraFormatsTest, OffersAreReadAsV4l2OffersAndAModeIsAskedExactly)
        {{SPA_MEDIA_SUBTYPE_raw, {SPA_VIDEO_FORMAT_NV12, SPA_VIDEO_FORMAT_I420}, {{640, 480}, {1920, 1080}}, {{30, 1}, {15, 1}}}},
        {{V4L2_PIX_FMT_NV12, 640, 480, {30, 15}}, {V4L2_PIX_FMT_NV12, 1920, 1080, {30, 15}},
         {V4L2_PIX_FMT_YUV420, 640, 480, {30, 15}}, {V4L2_PIX_FMT_YUV420, 1920, 1080, {30, 15}}}},
-      {"ranges, as libcamera offers them: the largest size, the fastest and slowest rates",
+      {"ranges: the default and the largest size, the default, slowest and fastest rates",
        {{SPA_MEDIA_SUBTYPE_raw, {SPA_VIDEO_FORMAT_NV12}, {{1280, 720}, {64, 64}, {2592, 1944}}, {{30, 1}, {1, 1}, {60, 1}}, true}},
-       {{V4L2_PIX_FMT_NV12, 2592, 1944, {1, 60}}}},
+       {{V4L2_PIX_FMT_NV12, 1280, 720, {30, 1, 60}}, {V4L2_PIX_FMT_NV12, 2592, 1944, {30, 1, 60}}}},
+      {"ranges up to the type's limits, as a converting node offers them: their default",
+       {{SPA_MEDIA_SUBTYPE_raw, {SPA_VIDEO_FORMAT_UYVY}, {{320, 240}, {1, 1}, {INT32_MAX, INT32_MAX}}, {{25, 1}, {0, 1}, {INT32_MAX, 1}}, true}},
+       {{V4L2_PIX_FMT_UYVY, 320, 240, {25}}}},
       {"MJPEG beside raw, merged per format across parameters",
        {{SPA_MEDIA_SUBTYPE_mjpg, {}, {{1280, 720}}, {{30, 1}}}, {SPA_MEDIA_SUBTYPE_mjpg, {}, {{640, 480}}, {{30, 1}}},
         {SPA_MEDIA_SUBTYPE_raw, {SPA_VIDEO_FORMAT_YUY2}, {{640, 480}}, {{30, 1}}}},
