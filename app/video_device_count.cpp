@@ -9,6 +9,10 @@ int CountVideoInputDevices() { return static_cast<int>(Platform().Devices().Vide
 
 QString NoCameraMessage() {
   const DeviceCatalog catalog = Platform().Devices();
+  if (catalog.CameraPortalRefused && catalog.UnopenableVideo.empty()) {
+    return QStringLiteral("桌面的摄像头门户 (org.freedesktop.portal.Camera) 没有允许 Vexlo 使用摄像头。\r\n"
+                          "请在系统设置的“隐私 → 摄像头”中允许 Vexlo 使用摄像头，然后重新启动 Vexlo。");
+  }
   if (catalog.UnopenableVideo.empty()) return QStringLiteral("没有安装摄像头!");
   QString text = QStringLiteral("摄像头无法打开\r\n");
   for (const UnopenableVideoNode& node : catalog.UnopenableVideo) {

@@ -20,8 +20,9 @@ InputRedirect ResolveCameraByName(const InputRequest& request) {
   for (size_t index = 0; index < catalog.Video.size(); ++index) {
     const VideoCaptureDevice& device = catalog.Video[index];
     if (friendlyName.empty() || device.CardName != friendlyName) continue;
-    if (device.IsTestDevice) {
-      // The test camera has no node; its capture driver has the same position in the list.
+    if (device.IsTestDevice || !device.PipeWireNode.empty()) {
+      // Neither the test camera nor a PipeWire camera has a node FFmpeg could open; their capture
+      // driver has the same position in the list.
       devices::RegisterVFWCaptureDevice();
       camera.formatName = "vfwcapture";
       camera.url = std::to_string(index);

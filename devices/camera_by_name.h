@@ -7,8 +7,8 @@
 #include <string>
 
 // "video4linux2", the node path and the negotiated format, size and rate for a V4L2 camera,
-// "vfwcapture" and the capture driver's index for the test camera; an error when no camera has
-// that name.
+// "vfwcapture" and the capture driver's index for the test camera and a PipeWire camera; an error
+// when no camera has that name.
 InputRedirect ResolveCameraByName(const InputRequest& request);
 
 // Makes "dshow" the camera by name.

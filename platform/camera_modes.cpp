@@ -1,5 +1,7 @@
 #include "platform/camera_modes.h"
 
+#include "platform/linux/pipewire_camera_nodes.h"
+#include "platform/linux/pipewire_connection.h"
 #include "platform/linux/v4l2_modes.h"
 #include "platform/linux/v4l2_pixel_formats.h"
 #include "platform/platform_services.h"
@@ -34,12 +36,24 @@ double FastestRate(const V4l2SizeOffer& size) {
   return fastest;
 }
 
-std::vector<CameraModeOffer> NodeModes(IV4l2System& system, const std::string& nodePath) {
+std::vector<V4l2FormatOffer> NodeOffers(IV4l2System& system, const std::string& nodePath) {
   const int fd = system.Open(nodePath, O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {};
-  const std::vector<V4l2FormatOffer> offers = EnumerateV4l2Modes(system, fd);
+  std::vector<V4l2FormatOffer> offers = EnumerateV4l2Modes(system, fd);
   system.Close(fd);
-  // Per size: the fastest rate, then the preferred kind of format and its rank.
+  return offers;
+}
+
+std::vector<V4l2FormatOffer> PipeWireOffers(const std::string& nodeName) {
+  const auto connection = PipeWireConnection::Open();
+  if (!connection) return {};
+  for (const PipeWireCameraNode& node : ListPipeWireCameraNodes(*connection)) {
+    if (node.Name == nodeName) return EnumeratePipeWireModes(*connection, node.Id);
+  }
+  return {};
+}
+
+std::vector<CameraModeOffer> OfferedModes(const std::vector<V4l2FormatOffer>& offers) {  // Per size: the fastest rate, then the preferred kind of format and its rank.
   std::map<std::pair<uint32_t, uint32_t>, std::tuple<double, int, int, uint32_t>> best;
   for (const V4l2FormatOffer& format : offers) {
     for (const V4l2SizeOffer& size : format.sizes) {
@@ -67,7 +81,9 @@ std::vector<CameraModeOffer> TestCameraModes() {
 }  // namespace
 
 std::vector<CameraModeOffer> ListCameraModes(PlatformServices& platform, const VideoCaptureDevice& camera) {
-  std::vector<CameraModeOffer> modes = camera.IsTestDevice ? TestCameraModes() : NodeModes(platform.V4l2(), camera.NodePath);
+  std::vector<CameraModeOffer> modes = camera.IsTestDevice            ? TestCameraModes()
+                                       : !camera.PipeWireNode.empty() ? OfferedModes(PipeWireOffers(camera.PipeWireNode))
+                                                                      : OfferedModes(NodeOffers(platform.V4l2(), camera.NodePath));
   std::sort(modes.begin(), modes.end(), [](const CameraModeOffer& a, const CameraModeOffer& b) {
     return std::make_tuple(uint64_t{a.Width} * a.Height, a.Width) > std::make_tuple(uint64_t{b.Width} * b.Height, b.Width);
   });

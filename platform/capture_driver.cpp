@@ -1,5 +1,6 @@
 #include "platform/capture_driver.h"
 
+#include "platform/linux/pipewire_capture_driver.h"
 #include "platform/linux/v4l2_capture_driver.h"
 #include "platform/platform_services.h"
 #include "platform/sim/test_pattern_driver.h"
@@ -12,6 +13,11 @@ bool CatalogCaptureDriverSystem::GetDriverDescription(int index, std::string* na
     *version = TestPatternDriver::Version;
     return true;
   }
+  if (!device->PipeWireNode.empty()) {
+    *name = device->CardName;
+    *version = PipeWireCaptureDriver::Version();
+    return true;
+  }
   return V4l2CaptureDriver::Describe(platform_.V4l2(), device->NodePath, name, version);
 }
 
@@ -19,6 +25,7 @@ std::unique_ptr<ICaptureDriver> CatalogCaptureDriverSystem::Connect(int index) {
   const auto device = DeviceAt(index);
   if (!device) return nullptr;
   if (device->IsTestDevice) return std::make_unique<TestPatternDriver>();
+  if (!device->PipeWireNode.empty()) return PipeWireCaptureDriver::Open(device->PipeWireNode);
   return V4l2CaptureDriver::Open(platform_.V4l2(), device->NodePath);
 }
 

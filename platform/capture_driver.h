@@ -113,7 +113,7 @@ class ICaptureDriverSystem {
 class PlatformServices;
 
 // The drivers the catalog of `platform` names: driver N is entry N of its video list, the
-// test-pattern driver for the test camera and V4L2 for the others.
+// test-pattern driver for the test camera, PipeWire for a PipeWire camera and V4L2 for the others.
 class CatalogCaptureDriverSystem : public ICaptureDriverSystem {
  public:
   explicit CatalogCaptureDriverSystem(PlatformServices& platform) : platform_(platform) {}

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/pipewire_camera_listing.h"
 #include "platform/linux/pulse_endpoints.h"
 #include "platform/linux/v4l2_camera_listing.h"
 
@@ -81,12 +82,16 @@ bool TestCameraEnabled() { return TestDevicesValueIs("camera"); }
 
 bool TestMicrophoneEnabled() { return TestDevicesValueIs("microphone"); }
 
-DeviceCatalog MachineDeviceCatalog(IV4l2System& v4l2) {
+DeviceCatalog MachineDeviceCatalog(IV4l2System& v4l2, PipeWireCameras pipeWire) {
   DeviceCatalog catalog;
   if (TestCameraEnabled()) catalog.Video.push_back({kTestCameraName, "", true});
   if (TestMicrophoneEnabled()) catalog.Audio.push_back({kTestMicrophoneName, "", true, {}});
   V4l2CameraListing cameras = ListV4l2Cameras(v4l2);
+  PipeWireCameraListing pipeWireCameras;
+  if (pipeWire == PipeWireCameras::Listed) pipeWireCameras = ListPipeWireCameras(cameras.cameras);
   for (auto& device : cameras.cameras) catalog.Video.push_back(std::move(device));
+  for (auto& device : pipeWireCameras.cameras) catalog.Video.push_back(std::move(device));
+  catalog.CameraPortalRefused = pipeWireCameras.portalRefused;
   catalog.UnopenableVideo = std::move(cameras.unopenable);
   for (auto& device : RealAudioDevices()) catalog.Audio.push_back(std::move(device));
   return catalog;

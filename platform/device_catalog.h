@@ -11,6 +11,7 @@ struct VideoCaptureDevice {
   std::string NodePath;   // "/dev/videoN"; empty for the test camera
   bool IsTestDevice = false;
   std::string BusInfo;    // where the camera is plugged in, whatever its node number
+  std::string PipeWireNode;  // node.name of a camera reached through PipeWire; empty for the others
 };
 
 // A video node that exists but cannot be opened, and the errno of the attempt.
@@ -32,6 +33,7 @@ struct DeviceCatalog {
   std::vector<VideoCaptureDevice> Video;
   std::vector<AudioCaptureDevice> Audio;
   std::vector<UnopenableVideoNode> UnopenableVideo;
+  bool CameraPortalRefused = false;  // the desktop's camera portal did not allow its cameras
 };
 
 // VEXLO_TEST_DEVICES=1 turns on the test camera and the test microphone, =camera only the
@@ -44,9 +46,13 @@ bool TestMicrophoneEnabled();
 inline constexpr const char* kMicrophoneAndPlaybackName = "Microphone + Stereo Mix";
 
 // What this machine offers: the test devices (when enabled, first) followed by the real V4L2
-// cameras (platform/linux/v4l2_camera_listing.h) and the sound inputs. When a sound server
+// cameras (platform/linux/v4l2_camera_listing.h), the PipeWire cameras that are not among them
+// (platform/linux/pipewire_camera_listing.h) and the sound inputs. When a sound server
 // answers, the sound inputs are its own: first the microphone mixed with the playback, then its
 // sources in its order (the cards behind it are busy). Otherwise they are the ALSA cards' capture
 // devices.
+// A test's simulated machine leaves the PipeWire cameras out unless it asks for them, so that a
+// desktop's own cameras never reach a test that did not mean them.
+enum class PipeWireCameras { Listed, LeftOut };
 class IV4l2System;
-DeviceCatalog MachineDeviceCatalog(IV4l2System& v4l2);
+DeviceCatalog MachineDeviceCatalog(IV4l2System& v4l2, PipeWireCameras pipeWire = PipeWireCameras::Listed);

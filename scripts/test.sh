@@ -115,9 +115,9 @@ if ! timed "normal build: tests" run_tests "normal build" build -j $((jobs * 2))
   exit 1
 fi
 
-echo "=== The sound-server tests again, against PipeWire's PulseAudio server"
+echo "=== The sound-server tests again, against PipeWire's PulseAudio server, and the PipeWire cameras"
 if pipewire=$(scripts/pipewire-server.sh start); then
-  pipewire_tests() { (eval "$pipewire"; run_tests "PipeWire sound server" build -R '^(PulseServerTest|DesktopStateTest|DesktopSoundTest)\.'); }
+  pipewire_tests() { (eval "$pipewire"; run_tests "PipeWire sound server" build -R '^(PulseServerTest|DesktopStateTest|DesktopSoundTest)\.|PipeWireCamera'); }
   timed "PipeWire sound server: tests" pipewire_tests || true
   scripts/pipewire-server.sh stop
 else

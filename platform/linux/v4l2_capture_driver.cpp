@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <numeric>
 
 namespace {
 
@@ -31,11 +30,6 @@ int64_t MonotonicMicros() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * MicrosPerSecond + now.tv_nsec / 1000;
-}
-
-V4l2Interval IntervalOf(uint32_t microSecPerFrame) {
-  const uint32_t divisor = std::gcd(microSecPerFrame, MicrosPerSecond);
-  return {microSecPerFrame / divisor, MicrosPerSecond / divisor};
 }
 
 }  // namespace
@@ -105,14 +99,7 @@ bool V4l2CaptureDriver::TakeFormat(const v4l2_format& format) {
     return false;
   }
   layout_ = {pix.pixelformat, pix.width, pix.height, pix.bytesperline};
-  const V4l2HeaderFormat headerFormat = V4l2ToHeaderFormat(pix.pixelformat);
-  header_ = BITMAPINFOHEADER{};
-  header_.biWidth = static_cast<int32_t>(pix.width);
-  header_.biHeight = static_cast<int32_t>(pix.height);
-  header_.biBitCount = headerFormat.bitCount;
-  header_.biCompression = headerFormat.compression;
-  const size_t delivered = DeliveredFrameSize(layout_);
-  header_.biSizeImage = delivered ? static_cast<uint32_t>(delivered) : pix.sizeimage;
+  header_ = DeliveredHeader(layout_, pix.sizeimage);
   return true;
 }
 
@@ -122,13 +109,13 @@ void V4l2CaptureDriver::ReadFrameInterval() {
   streamParm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   if (system_.Ioctl(fd_, VIDIOC_G_PARM, &streamParm) != 0) return;
   const v4l2_fract& interval = streamParm.parm.capture.timeperframe;
-  if (interval.numerator == 0 || interval.denominator == 0) return;
-  const uint64_t micros = static_cast<uint64_t>(interval.numerator) * MicrosPerSecond / interval.denominator;
-  if (micros > 0 && micros <= UINT32_MAX) parms_.dwRequestMicroSecPerFrame = static_cast<uint32_t>(micros);
+  if (const uint32_t micros = MicrosOfInterval({interval.numerator, interval.denominator})) {
+    parms_.dwRequestMicroSecPerFrame = micros;
+  }
 }
 
 bool V4l2CaptureDriver::ApplyMode(uint32_t width, uint32_t height, uint32_t microSecPerFrame) {
-  const V4l2Interval asked = IntervalOf(microSecPerFrame);
+  const V4l2Interval asked = IntervalOfMicros(microSecPerFrame);
   const std::optional<V4l2Mode> mode = ChooseV4l2Mode(offers_, width, height, asked);
   if (!mode) return false;
   v4l2_format format{};

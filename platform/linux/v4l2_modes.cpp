@@ -5,6 +5,8 @@
 #include <linux/videodev2.h>
 
 #include <algorithm>
+#include <climits>
+#include <numeric>
 #include <tuple>
 
 namespace {
@@ -79,6 +81,18 @@ bool Covers(const V4l2SizeOffer& size, uint32_t width, uint32_t height) {
 }
 
 }  // namespace
+
+V4l2Interval IntervalOfMicros(uint32_t microSecPerFrame) {
+  constexpr uint32_t microsPerSecond = 1000000;
+  const uint32_t divisor = std::gcd(microSecPerFrame, microsPerSecond);
+  return {microSecPerFrame / divisor, microsPerSecond / divisor};
+}
+
+uint32_t MicrosOfInterval(const V4l2Interval& interval) {
+  if (interval.numerator == 0 || interval.denominator == 0) return 0;
+  const uint64_t micros = uint64_t{interval.numerator} * 1000000 / interval.denominator;
+  return micros <= UINT32_MAX ? static_cast<uint32_t>(micros) : 0;
+}
 
 std::vector<V4l2FormatOffer> EnumerateV4l2Modes(IV4l2System& system, int fd) {
   std::vector<V4l2FormatOffer> offers;

@@ -17,6 +17,11 @@ struct V4l2Interval {
   double FramesPerSecond() const { return numerator ? static_cast<double>(denominator) / numerator : 0; }
 };
 
+// A frame period in microseconds as an interval, and back (0 for an interval that names none or
+// does not fit).
+V4l2Interval IntervalOfMicros(uint32_t microSecPerFrame);
+uint32_t MicrosOfInterval(const V4l2Interval& interval);
+
 struct V4l2SizeOffer {
   uint32_t width = 0;
   uint32_t height = 0;

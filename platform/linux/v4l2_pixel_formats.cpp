@@ -151,6 +151,18 @@ size_t DeliveredFrameSize(const V4l2FrameLayout& layout) {
   return static_cast<size_t>(PackedRowBytes(layout)) * layout.height;
 }
 
+BITMAPINFOHEADER DeliveredHeader(const V4l2FrameLayout& layout, uint32_t compressedSize) {
+  const V4l2HeaderFormat headerFormat = V4l2ToHeaderFormat(layout.pixelFormat);
+  BITMAPINFOHEADER header;
+  header.biWidth = static_cast<int32_t>(layout.width);
+  header.biHeight = static_cast<int32_t>(layout.height);
+  header.biBitCount = headerFormat.bitCount;
+  header.biCompression = headerFormat.compression;
+  const size_t delivered = DeliveredFrameSize(layout);
+  header.biSizeImage = delivered ? static_cast<uint32_t>(delivered) : compressedSize;
+  return header;
+}
+
 const uint8_t* ConvertV4l2Frame(const V4l2FrameLayout& layout, const uint8_t* data, size_t bytesUsed,
                                 std::vector<uint8_t>& converted, size_t* deliveredSize) {
   const size_t size = DeliveredFrameSize(layout);

@@ -33,6 +33,10 @@ struct V4l2FrameLayout {
 // Bytes of one delivered frame of this layout; 0 for compressed formats, whose size varies.
 size_t DeliveredFrameSize(const V4l2FrameLayout& layout);
 
+// The bitmap header of frames of this layout as delivered; a compressed frame, whose size varies,
+// is given `compressedSize`.
+BITMAPINFOHEADER DeliveredHeader(const V4l2FrameLayout& layout, uint32_t compressedSize);
+
 // Turns `bytesUsed` bytes of a node frame into the delivered form. Returns the frame to deliver:
 // `data` itself when it is delivered as it is, else `converted`. Null when the frame is too short
 // for its layout.

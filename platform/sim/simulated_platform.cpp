@@ -74,9 +74,9 @@ void SimulatedPlatform::SetDevices(DeviceCatalog catalog) {
   devices_ = [catalog = std::move(catalog)] { return catalog; };
 }
 
-void SimulatedPlatform::UseMachineDevices() {
+void SimulatedPlatform::UseMachineDevices(PipeWireCameras pipeWire) {
   const std::lock_guard lock(mutex_);
-  devices_ = [this] { return MachineDeviceCatalog(V4l2()); };
+  devices_ = [this, pipeWire] { return MachineDeviceCatalog(V4l2(), pipeWire); };
 }
 
 void SimulatedPlatform::UseCaptureDrivers(ICaptureDriverSystem* drivers) {

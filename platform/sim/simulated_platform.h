@@ -32,8 +32,9 @@ class SimulatedPlatform : public PlatformServices {
 
   void SetDevices(DeviceCatalog catalog);
   // The machine's own devices, read anew on each call, for tests that record real sound. Its
-  // cameras are the ones V4l2() reaches: none unless UseV4l2 plugged some in.
-  void UseMachineDevices();
+  // cameras are the ones V4l2() reaches: none unless UseV4l2 plugged some in; and the PipeWire
+  // server's when asked for.
+  void UseMachineDevices(PipeWireCameras pipeWire = PipeWireCameras::LeftOut);
   // Not owned; they must outlive their use. nullptr returns to the catalog's own.
   void UseCaptureDrivers(ICaptureDriverSystem* drivers);
   void UseWaveIn(IWaveInSystem* system);

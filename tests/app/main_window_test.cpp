@@ -222,6 +222,19 @@ TEST_F(WindowTest, CameraNodesThatCannotBeOpenedAreNamedWithTheReason) {
   EXPECT_FALSE(lines[2].contains("video 组")) << lines[2].toStdString();
 }
 
+// A sandboxed start whose camera portal said no: the user learns where to allow the cameras.
+TEST_F(WindowTest, ACameraPortalThatRefusedIsNamedWithWhatToAllow) {
+  DeviceCatalog catalog;
+  catalog.CameraPortalRefused = true;
+  platform_.SetDevices(catalog);
+  StartWindow();
+
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_TRUE(messages_[0].text.contains("org.freedesktop.portal.Camera")) << messages_[0].text.toStdString();
+  EXPECT_TRUE(messages_[0].text.contains("允许 Vexlo 使用摄像头")) << messages_[0].text.toStdString();
+  EXPECT_NE(messages_[0].text, "没有安装摄像头!");
+}
+
 TEST_F(WindowTest, WithoutCameraTellsTheUserAndClosesWithTheValuesSaved) {
   WithCamera(false);
   TF_main& window = StartWindow();

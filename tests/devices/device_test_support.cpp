@@ -8,6 +8,8 @@ extern "C" {
 }
 
 
+#include <gtest/gtest.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <stdexcept>
@@ -55,6 +57,41 @@ int DeviceContext::ReadPacket(AVPacket* packet) { return format_->read_packet(co
 void DeviceContext::Close() {
   if (headerRead_) format_->read_close(context_);
   headerRead_ = false;
+}
+
+std::vector<int64_t> ReadFrameTimes(DeviceContext& device, size_t count, int frameSize) {
+  AVPacket* packet = av_packet_alloc();
+  std::vector<int64_t> times;
+  const auto start = std::chrono::steady_clock::now();
+  while (times.size() < count) {
+    const int result = device.ReadPacket(packet);
+    if (result == AVERROR(EAGAIN)) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) break;  // no frames came
+      continue;
+    }
+    EXPECT_GT(result, 0);
+    if (result <= 0) break;
+    EXPECT_EQ(packet->size, frameSize);
+    times.push_back(packet->pts);
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  return times;
+}
+
+int ReadUntilEnd(DeviceContext& device, std::chrono::milliseconds limit) {
+  AVPacket* packet = av_packet_alloc();
+  int result = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while ((result = device.ReadPacket(packet)) >= 0 || result == AVERROR(EAGAIN)) {
+    av_packet_unref(packet);
+    if (std::chrono::steady_clock::now() - start > limit) {
+      result = 0;
+      break;
+    }
+  }
+  av_packet_free(&packet);
+  return result;
 }
 
 LogCapture::LogCapture() {

@@ -10,6 +10,7 @@ extern "C" {
 #include "platform/wave_in.h"
 #include "tests/simulated_platform.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -51,6 +52,13 @@ class DeviceContext {
   AVFormatContext* context_;
   bool headerRead_ = false;
 };
+
+// The times of the next `count` frames of a capture input, waiting through EAGAIN (fewer when
+// none came for ten seconds); each frame is expected to hold `frameSize` bytes.
+std::vector<int64_t> ReadFrameTimes(DeviceContext& device, size_t count, int frameSize);
+// Reads until the stream ends and returns the last result (AVERROR_EOF for an end), or 0 when it
+// has not ended within `limit`.
+int ReadUntilEnd(DeviceContext& device, std::chrono::milliseconds limit);
 
 // Collects every av_log message while it exists.
 class LogCapture {

@@ -78,6 +78,7 @@ std::optional<RecordingContents> ProbeRecording(const std::filesystem::path& fil
   std::vector<AVCodecContext*> decoders(format->nb_streams, nullptr);
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     const AVCodecParameters* parameters = format->streams[i]->codecpar;
+    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) contents.frameRate = format->streams[i]->avg_frame_rate;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
     if (!codec) continue;
     decoders[i] = avcodec_alloc_context3(codec);

@@ -1,6 +1,10 @@
 #pragma once
 // What a recording holds, found by decoding every frame of it.
 
+extern "C" {
+#include <libavutil/rational.h>
+}
+
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -13,6 +17,7 @@ struct RecordingContents {
   // Per decoded picture, in order: its mean luma, and whether it differs visibly from the one before.
   std::vector<double> frameLuma;
   std::vector<bool> frameChanged;
+  AVRational frameRate{0, 1};  // the video stream's average rate, as the container gives it
   // Mean absolute difference between horizontally neighbouring luma samples of the last picture:
   // high for a one-pixel pattern kept at its size, low once it has been scaled up or blurred.
   double neighbourContrast = 0;

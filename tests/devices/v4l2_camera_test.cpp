@@ -229,16 +229,8 @@ TEST_F(V4l2CameraTest, FramesCarryTheCamerasTimeAndUnplugEndsTheStream) {
   cameras.Plug(0, camera);
   DeviceContext device("vfwcapture", "0", {{"video_size", "640x480"}, {"framerate", "30"}});
   ASSERT_EQ(device.ReadHeader(), 0);
-  AVPacket* packet = av_packet_alloc();
-  std::vector<int64_t> stamps;
-  while (stamps.size() < 10) {
-    const int result = device.ReadPacket(packet);
-    if (result == AVERROR(EAGAIN)) continue;
-    ASSERT_GT(result, 0);
-    EXPECT_EQ(packet->size, 640 * 480 * 2);  // the padding is gone
-    stamps.push_back(packet->pts);
-    av_packet_unref(packet);
-  }
+  const std::vector<int64_t> stamps = ReadFrameTimes(device, 10, 640 * 480 * 2);  // the padding is gone
+  ASSERT_EQ(stamps.size(), 10u);
   // The camera's own times: a frame every 33 1/3 ms, however late the reader took them.
   for (size_t i = 1; i < stamps.size(); ++i) {
     const int64_t step = stamps[i] - stamps[i - 1];
@@ -248,15 +240,8 @@ TEST_F(V4l2CameraTest, FramesCarryTheCamerasTimeAndUnplugEndsTheStream) {
   }
 
   cameras.Unplug(0);
-  int result = 0;
-  const auto start = std::chrono::steady_clock::now();
-  while ((result = device.ReadPacket(packet)) >= 0 || result == AVERROR(EAGAIN)) {
-    av_packet_unref(packet);
-    ASSERT_LT(std::chrono::steady_clock::now() - start, 5s) << "the lost camera never ended the stream";
-  }
-  EXPECT_EQ(result, AVERROR_EOF);
+  EXPECT_EQ(ReadUntilEnd(device, 5s), AVERROR_EOF) << "the lost camera never ended the stream";
   EXPECT_TRUE(log.Contains("Capture device lost (/dev/video0: No such device), end of stream.\n", AV_LOG_ERROR));
-  av_packet_free(&packet);
 }
 
 TEST_F(V4l2CameraTest, IdenticalCamerasGetUniqueNamesInBusOrderAndOpenTheOneMeant) {
@@ -368,12 +353,7 @@ TEST_P(V4l2CameraRecordingTest, RecordingHasTheAskedSizeAndRate) {
   EXPECT_EQ(contents->height, height);
   EXPECT_GT(contents->videoFrames, 30);
   EXPECT_GE(contents->changedFrames, 5);
-  AVFormatContext* format = nullptr;
-  ASSERT_EQ(avformat_open_input(&format, file.c_str(), nullptr, nullptr), 0);
-  ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
-  EXPECT_EQ(av_cmp_q(format->streams[0]->avg_frame_rate, AVRational{30, 1}), 0)
-      << format->streams[0]->avg_frame_rate.num << "/" << format->streams[0]->avg_frame_rate.den;
-  avformat_close_input(&format);
+  EXPECT_EQ(av_cmp_q(contents->frameRate, AVRational{30, 1}), 0) << contents->frameRate.num << "/" << contents->frameRate.den;
   EXPECT_EQ(cameras.LastStreamed("/dev/video0").pixelFormat,
             width == 640 ? static_cast<uint32_t>(V4L2_PIX_FMT_YUYV) : static_cast<uint32_t>(V4L2_PIX_FMT_MJPEG));
 }
