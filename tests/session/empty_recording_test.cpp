@@ -2,11 +2,7 @@
 // recording starts, with sound, with silence or without any sound input. The message after the
 // stop says what the file lacks; a file with neither picture nor sound is removed and named.
 
-#include "tests/session/session_window_fixture.h"
-
-#include "platform/sim/scripted_capture_driver.h"
-#include "platform/sim/scripted_wave_in.h"
-#include "tests/simulated_platform.h"
+#include "tests/session/scripted_devices_session.h"
 
 #include <atomic>
 #include <cmath>
@@ -15,24 +11,10 @@
 
 namespace {
 
-// The camera is a scripted driver and the microphone a scripted wave-in device, fed by a thread
-// of the test in real time; the test says whether pictures come and what the microphone hears.
-class EmptyRecording : public SessionEndToEnd {
+// The test says whether pictures come and what the microphone hears.
+class EmptyRecording : public ScriptedDevicesSession {
  protected:
-  void SetUp() override {
-    platform_.UseMachineDevices();
-    platform_.UseCaptureDrivers(&drivers_);
-    platform_.UseWaveIn(&microphones_);
-    feeder_ = std::thread([this] { Feed(); });
-    SessionEndToEnd::SetUp();
-  }
-  void TearDown() override {
-    SessionEndToEnd::TearDown();
-    stopFeeding_ = true;
-    feeder_.join();
-  }
-
-  void Feed() {
+  void Feed() override {
     const std::vector<uint8_t> frame(640 * 480 * 3, 0x80);
     constexpr int kFramesPer40Ms = 44100 / 25;
     std::vector<uint8_t> sound(kFramesPer40Ms * 4);
@@ -56,13 +38,8 @@ class EmptyRecording : public SessionEndToEnd {
     }
   }
 
-  ScriptedCaptureDriverSystem drivers_;
-  ScriptedWaveInSystem microphones_;
-  ScopedSimulatedPlatform platform_;
-  std::atomic<bool> stopFeeding_{false};
   std::atomic<bool> pictures_{true};
   std::atomic<bool> tone_{true};
-  std::thread feeder_;
 };
 
 TEST_F(EmptyRecording, TheStopSaysWhatTheFileLacksAndRemovesOneWithNothing) {

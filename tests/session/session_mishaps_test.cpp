@@ -2,6 +2,7 @@
 // stopped, a disk that fills up, a camera or microphone that goes away, still pictures that
 // cannot be written and pictures that do not decode. Each ends with one session or none, every
 // button telling the truth, and the user told why.
+#include "tests/session/scripted_devices_session.h"
 #include "tests/session/session_window_fixture.h"
 
 #include "app/recording_journal.h"
@@ -208,24 +209,10 @@ TEST_F(SessionMishaps, ADamagedPhotoFrameIsReportedOnlyWhenSwitchedOnAndTheBuilt
   EXPECT_EQ(messages_.size(), 1) << messages_.join(" | ").toStdString();
 }
 
-// The camera is a scripted driver and the microphone a scripted wave-in device, both fed by a
-// thread of the test in real time, so that either can be taken away.
-class LostDevices : public SessionEndToEnd {
+// Either device can be taken away while the session runs.
+class LostDevices : public ScriptedDevicesSession {
  protected:
-  void SetUp() override {
-    platform_.UseMachineDevices();  // the test devices the environment asks for
-    platform_.UseCaptureDrivers(&drivers_);
-    platform_.UseWaveIn(&microphones_);
-    feeder_ = std::thread([this] { Feed(); });
-    SessionEndToEnd::SetUp();
-  }
-  void TearDown() override {
-    SessionEndToEnd::TearDown();
-    stopFeeding_ = true;
-    feeder_.join();
-  }
-
-  void Feed() {
+  void Feed() override {
     const std::vector<uint8_t> frame(640 * 480 * 3, 0x80);
     const std::vector<uint8_t> sound(44100 / 25 * 4, 0);
     uint32_t milliseconds = 0;
@@ -301,13 +288,8 @@ class LostDevices : public SessionEndToEnd {
 
   static inline const QString kWaiting = QStringLiteral("摄像头已断开，正在等待重新连接…");
 
-  ScriptedCaptureDriverSystem drivers_;
-  ScriptedWaveInSystem microphones_;
-  ScopedSimulatedPlatform platform_;
   // Written by the test while the feeder reads it.
-  std::atomic<bool> stopFeeding_{false};
   std::atomic<bool> microphoneGone_{false};
-  std::thread feeder_;
 };
 
 TEST_F(LostDevices, APreviewThatLosesItsCameraByNameWaitsForIt) { ExpectPreviewWaitsForItsCamera(false); }
