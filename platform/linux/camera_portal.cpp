@@ -18,7 +18,10 @@ constexpr int CallTimeoutMs = 5000;
 // How long the user has to answer the desktop's question.
 constexpr auto AnswerTimeout = std::chrono::minutes(2);
 
+// The user's answer stands for the run: the device list is read often, and the desktop need not
+// be asked again each time.
 std::atomic<bool> refusedThisRun{false};
+std::atomic<bool> allowedThisRun{false};
 
 struct BusDeleter {
   void operator()(DBusConnection* bus) const {
@@ -156,10 +159,11 @@ CameraPortalAnswer AskCameraPortal() {
   if (refusedThisRun) return {CameraPortalAnswer::Kind::Refused, -1};
   const Bus bus = SessionBus();
   if (!bus || !PortalRunning(bus.get()) || !PortalHasCamera(bus.get())) return {};
-  if (!AccessAllowed(bus.get())) {
+  if (!allowedThisRun && !AccessAllowed(bus.get())) {
     refusedThisRun = true;
     return {CameraPortalAnswer::Kind::Refused, -1};
   }
+  allowedThisRun = true;
   const int fd = OpenRemote(bus.get());
   if (fd < 0) return {};
   return {CameraPortalAnswer::Kind::Granted, fd};

@@ -3,7 +3,8 @@
 // reaches any camera: asked for the cameras (AccessCamera) and, once allowed, for a PipeWire remote
 // that shows them (OpenPipeWireRemote). It is asked only while it is on the session bus; the
 // user's answer is awaited, so the first ask may wait for the desktop's question to be answered;
-// a refusal stands for the rest of the run, so that the question is not put again and again.
+// the answer, either way, stands for the rest of the run, so that the question is not put again
+// and again.
 
 struct CameraPortalAnswer {
   enum class Kind {
