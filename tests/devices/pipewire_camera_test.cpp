@@ -86,6 +86,9 @@ class PipeWireCameraTest : public ::testing::Test {
     QStringList words = {"-q", "videotestsrc", "is-live=true", "pattern=smpte", "horizontal-speed=8", "!",
                          QString::fromStdString(node.caps)};
     if (node.mjpeg) words << "!" << "jpegenc";
+    // The pictures are made in memory of their own: drawn straight into the sink's buffers, the
+    // sink has none left for the next stream once the first has come and gone.
+    words << "!" << "identity" << "drop-allocation=true";
     words << "!" << "pipewiresink" << "mode=provide"
           << QString::fromStdString("stream-properties=props,media.class=\"Video/Source\",media.role=Camera,node.name=" +
                                     node.name + ",node.description=\"" + description.toStdString() + "\"" + node.extraProperties);
@@ -225,12 +228,10 @@ TEST_P(PipeWireCameraRecordingTest, BothPathsRecordTheMovingPictureAtTheNodesRat
   TFFEncoder encoder;
   ASSERT_TRUE(encoder.LoadLibraries("")) << encoder.LastErrorText();
   ASSERT_TRUE(RegisterVFWCaptureDevice());
+  // One node for both paths: the second recording opens the camera again.
+  Start({"vexlo-pipe-camera", "Pipe Camera", caps, mjpeg, ""}, "Pipe Camera");
   for (const bool byName : {false, true}) {
     SCOPED_TRACE(byName ? "by name" : "capture driver");
-    // A node of its own for each path: GStreamer's node may deliver nothing more once a stream
-    // has taken its large raw frames and left.
-    StopNodes();
-    Start({"vexlo-pipe-camera", "Pipe Camera", caps, mjpeg, ""}, "Pipe Camera");
     TInputOptions video;
     InitInputOptions(&video);
     video.Options = byName ? "-f dshow -fpsprobesize 0 -probesize 32 " : "-f vfwcapture -r 30";
