@@ -123,7 +123,17 @@ TEST_F(DesktopSoundSession, EachRecordedSourceHasAMeterReadingItsLevel) {
       },
       10'000))
       << "the playback's meter never rose";
-  EXPECT_NEAR(LevelOf(RecordedPart::First)->PeakDb, -20.0f, 1.0f);
+  // The microphone's meter is read once it has settled: on a loaded machine its first readings
+  // after the reconnect can still be on their way.
+  std::vector<float> peaks;
+  const bool settled = WaitFor(
+      [&peaks] {
+        const auto heard = RecordedSoundMeter(RecordedPart::First).Latest();
+        if (heard && (peaks.empty() || peaks.back() != heard->PeakDb)) peaks.push_back(heard->PeakDb);
+        return heard && std::abs(heard->PeakDb + 20.0f) <= 1.0f;
+      },
+      5'000);
+  EXPECT_TRUE(settled) << "the microphone's meter read " << ::testing::PrintToString(peaks);
   RunEventsFor(200);
   EXPECT_EQ(MeterLabel("lbl_meter2")->text(), QStringLiteral("播放声音"));
   EXPECT_FALSE(MeterLabel("lbl_meter2")->isHidden());
