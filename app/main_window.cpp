@@ -429,6 +429,9 @@ void TF_main::ShowCameraModes(const std::vector<CameraModeOffer>& modes) {
     return static_cast<int>(mode.Width) == se1->value() && static_cast<int>(mode.Height) == se2->value();
   });
   cb_camera_mode->setCurrentIndex(asked == modes.end() ? -1 : static_cast<int>(asked - modes.begin()));
+  // An empty box would look like a camera without modes.
+  cb_camera_mode->setPlaceholderText(modes.empty() ? QStringLiteral("没有可选的分辨率")
+                                                   : QStringLiteral("%1种可选,当前大小不在其中").arg(modes.size()));
 }
 
 void TF_main::cb_camera_modeChange(int index) {

@@ -10,8 +10,21 @@ dir=${VEXLO_PIPEWIRE_DIR:-/tmp/vexlo-pipewire}
 case "${1:-}" in
   start)
     "$0" stop >/dev/null 2>&1 || true
-    mkdir -p "$dir/runtime" "$dir/config" "$dir/state"
+    mkdir -p "$dir/runtime" "$dir/config/pipewire/pipewire.conf.d" "$dir/state"
     chmod 700 "$dir/runtime"
+    # The microphone is a pipe source, which has no clock of its own. Left alone, PipeWire hands it
+    # to whatever driver is running, a camera node's 30 cycles a second among them, and it then
+    # gives a third of its sound; in the dummy driver's group it runs at its rate, as a sound
+    # card's source does at its card's.
+    cat >"$dir/config/pipewire/pipewire.conf.d/vexlo-microphone.conf" <<CONF
+context.modules = [
+  { name = libpipewire-module-pipe-tunnel
+    args = { tunnel.mode = source pipe.filename = "$dir/microphone"
+             audio.format = S16LE audio.rate = 44100 audio.channels = 1 audio.position = [ MONO ]
+             stream.props = { node.name = vexlo_microphone node.description = Microphone
+                              media.class = Audio/Source node.group = pipewire.dummy } } }
+]
+CONF
     export XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state"
     unset PULSE_RUNTIME_PATH
     export PULSE_SERVER="unix:$dir/runtime/pulse/native"
@@ -29,8 +42,6 @@ case "${1:-}" in
     pactl info >/dev/null 2>&1 || { cat "$dir"/*.log >&2; exit 1; }
     pactl load-module module-null-sink sink_name=vexlo_hdmi sink_properties=device.description=HDMI >/dev/null
     pactl load-module module-null-sink sink_name=vexlo_speaker sink_properties=device.description=Headphones >/dev/null
-    pactl load-module module-pipe-source source_name=vexlo_microphone file="$dir/microphone" format=s16le \
-      rate=44100 channels=1 source_properties=device.description=Microphone >/dev/null
     ffmpeg -nostdin -loglevel error -re -f lavfi -i sine=frequency=440:sample_rate=44100 -af volume=0.5 \
       -f s16le -ac 1 -y "$dir/microphone" >"$dir/tone.log" 2>&1 &
     echo $! >>"$dir/pids"

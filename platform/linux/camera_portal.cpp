@@ -1,5 +1,7 @@
 #include "platform/linux/camera_portal.h"
 
+#include "platform/platform_services.h"
+
 #include <dbus/dbus.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@ constexpr const char* RequestInterface = "org.freedesktop.portal.Request";
 constexpr int CallTimeoutMs = 5000;
 // How long the user has to answer the desktop's question.
 constexpr auto AnswerTimeout = std::chrono::minutes(2);
+constexpr std::chrono::milliseconds AnswerPoll{50};
 
 // The user's answer stands for the run: the device list is read often, and the desktop need not
 // be asked again each time.
@@ -105,28 +108,42 @@ DBusMessage* CameraCall(const char* method, const std::string& handleToken) {
   return call;
 }
 
-// The response code of the request at `handle`: 0 allowed, 1 dismissed, 2 refused; 2 when no
-// answer came in time.
-uint32_t AwaitResponse(DBusConnection* bus, const std::string& handle) {
+enum class Access { Allowed, Refused, Failed };
+
+// The portal's answer to the request at `handle`: its response 0 allows, 1 (dismissed) and 2
+// refuse, as does no answer in time. A portal that leaves the bus meanwhile has failed.
+Access AwaitResponse(DBusConnection* bus, const std::string& handle) {
   const auto deadline = std::chrono::steady_clock::now() + AnswerTimeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (!dbus_connection_read_write(bus, static_cast<int>(std::min<int64_t>(left.count(), 1000)))) return 2;
+    // The question may be asked from the window's thread: it keeps drawing while the user answers.
+    Platform().PumpMessages();
+    if (!dbus_connection_read_write(bus, static_cast<int>(AnswerPoll.count()))) return Access::Failed;
     while (DBusMessage* raw = dbus_connection_pop_message(bus)) {
       const Message message(raw);
+      if (dbus_message_is_signal(raw, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) {
+        const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
+        if (dbus_message_get_args(raw, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &oldOwner, DBUS_TYPE_STRING,
+                                  &newOwner, DBUS_TYPE_INVALID) &&
+            std::string(name) == PortalService && *newOwner == '\0') {
+          return Access::Failed;
+        }
+        continue;
+      }
       if (!dbus_message_is_signal(raw, RequestInterface, "Response") || handle != dbus_message_get_path(raw)) continue;
       dbus_uint32_t response = 2;
       DBusMessageIter iterator;
       if (dbus_message_iter_init(raw, &iterator) && dbus_message_iter_get_arg_type(&iterator) == DBUS_TYPE_UINT32) {
         dbus_message_iter_get_basic(&iterator, &response);
       }
-      return response;
+      return response == 0 ? Access::Allowed : Access::Refused;
     }
   }
-  return 2;
+  return Access::Refused;
 }
 
-bool AccessAllowed(DBusConnection* bus) {
+// A call the portal fails (an error, or it ends without a reply, as one without a working backend
+// does) is no answer of the user's: the caller goes to PipeWire as if there were no portal.
+Access AskAccess(DBusConnection* bus) {
   static std::atomic<unsigned> requests{0};
   const std::string token = "vexlo" + std::to_string(getpid()) + "_" + std::to_string(++requests);
   // The request's path is known before the call, so its answer cannot slip past.
@@ -137,13 +154,16 @@ bool AccessAllowed(DBusConnection* bus) {
   std::string handle = std::string(PortalPath) + "/request/" + sender + "/" + token;
   const std::string rule = "type='signal',interface='" + std::string(RequestInterface) + "',member='Response'";
   dbus_bus_add_match(bus, rule.c_str(), nullptr);
+  const std::string gone = "type='signal',interface='" DBUS_INTERFACE_DBUS "',member='NameOwnerChanged',arg0='" +
+                           std::string(PortalService) + "'";
+  dbus_bus_add_match(bus, gone.c_str(), nullptr);
   const Message reply = Call(bus, CameraCall("AccessCamera", token));
-  if (!reply || dbus_message_get_type(reply.get()) != DBUS_MESSAGE_TYPE_METHOD_RETURN) return false;
+  if (!reply || dbus_message_get_type(reply.get()) != DBUS_MESSAGE_TYPE_METHOD_RETURN) return Access::Failed;
   const char* returned = nullptr;
   if (dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_OBJECT_PATH, &returned, DBUS_TYPE_INVALID) && returned) {
     handle = returned;  // older portals choose it themselves
   }
-  return AwaitResponse(bus, handle) == 0;
+  return AwaitResponse(bus, handle);
 }
 
 int OpenRemote(DBusConnection* bus) {
@@ -159,11 +179,15 @@ CameraPortalAnswer AskCameraPortal() {
   if (refusedThisRun) return {CameraPortalAnswer::Kind::Refused, -1};
   const Bus bus = SessionBus();
   if (!bus || !PortalRunning(bus.get()) || !PortalHasCamera(bus.get())) return {};
-  if (!allowedThisRun && !AccessAllowed(bus.get())) {
-    refusedThisRun = true;
-    return {CameraPortalAnswer::Kind::Refused, -1};
+  if (!allowedThisRun) {
+    const Access access = AskAccess(bus.get());
+    if (access == Access::Failed) return {};
+    if (access == Access::Refused) {
+      refusedThisRun = true;
+      return {CameraPortalAnswer::Kind::Refused, -1};
+    }
+    allowedThisRun = true;
   }
-  allowedThisRun = true;
   const int fd = OpenRemote(bus.get());
   if (fd < 0) return {};
   return {CameraPortalAnswer::Kind::Granted, fd};

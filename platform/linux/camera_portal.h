@@ -2,9 +2,10 @@
 // The desktop's camera portal (org.freedesktop.portal.Camera), through which a sandboxed program
 // reaches any camera: asked for the cameras (AccessCamera) and, once allowed, for a PipeWire remote
 // that shows them (OpenPipeWireRemote). It is asked only while it is on the session bus; the
-// user's answer is awaited, so the first ask may wait for the desktop's question to be answered;
-// the answer, either way, stands for the rest of the run, so that the question is not put again
-// and again.
+// user's answer is awaited, so the first ask may wait for the desktop's question to be answered
+// (the window's events are handled meanwhile); the answer, either way, stands for the rest of the
+// run, so that the question is not put again and again. A portal that fails the call is no answer:
+// it counts as absent and is asked again next time.
 
 struct CameraPortalAnswer {
   enum class Kind {

@@ -299,9 +299,17 @@ class PipeWireCameraPortalTest : public PipeWireCameraTest {
   }
 
   // The store with `answer` for the cameras, then the portal, which must see the camera node.
+  // Without an answer the portal would ask the user through its backend, which is then left out:
+  // the portal answers for its properties but fails the question itself.
   void StartPortal(const char* answer) {
     Run(PermissionStoreProgram, {"--replace"});
     ASSERT_TRUE(WaitForName("org.freedesktop.impl.portal.PermissionStore"));
+    if (answer) SeedAndStartBackend(answer);
+    Run(PortalProgram, {"--replace"});
+    ASSERT_TRUE(WaitForName("org.freedesktop.portal.Desktop"));
+  }
+
+  void SeedAndStartBackend(const char* answer) {
     QProcess seed;
     seed.start("gdbus", {"call", "--session", "--dest", "org.freedesktop.impl.portal.PermissionStore", "--object-path",
                          "/org/freedesktop/impl/portal/PermissionStore", "--method",
@@ -311,8 +319,6 @@ class PipeWireCameraPortalTest : public PipeWireCameraTest {
     ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
     Run(GtkBackendProgram, {"--replace"});
     ASSERT_TRUE(WaitForName("org.freedesktop.impl.portal.desktop.gtk"));
-    Run(PortalProgram, {"--replace"});
-    ASSERT_TRUE(WaitForName("org.freedesktop.portal.Desktop"));
   }
 
   QProcess& Run(const char* program, const QStringList& arguments, bool readOutput = false) {
@@ -343,6 +349,19 @@ class PipeWireCameraPortalTest : public PipeWireCameraTest {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   std::vector<std::unique_ptr<QProcess>> services;
 };
+
+// A portal that fails the question is no refusal: the camera is reached through the user's own
+// PipeWire, and the portal is asked again next time. An answer stands for the run, so this comes
+// first.
+TEST_F(PipeWireCameraPortalTest, APortalThatFailsTheQuestionLeavesTheCameraToPipeWire) {
+  Start({"vexlo-pipe-camera", "Pipe Camera"}, "Pipe Camera");
+  StartPortal(nullptr);
+  for (int listing = 0; listing < 2; ++listing) {
+    const DeviceCatalog catalog = Platform().Devices();
+    EXPECT_FALSE(catalog.CameraPortalRefused);
+    EXPECT_EQ(CameraNames(catalog), std::vector<std::string>{"Pipe Camera"});
+  }
+}
 
 TEST_F(PipeWireCameraPortalTest, AllowedTheCameraIsReachedThroughThePortalsRemote) {
   Start({"vexlo-pipe-camera", "Pipe Camera"}, "Pipe Camera");

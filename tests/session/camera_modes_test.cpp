@@ -140,6 +140,7 @@ TEST_F(CameraModes, TheModeListOffersTheCamerasSizesAndFillsTheBoxes) {
   window_->se2->setValue(576);
   Reconnect();
   EXPECT_EQ(window_->cb_camera_mode->currentIndex(), -1);
+  EXPECT_EQ(window_->cb_camera_mode->placeholderText(), QStringLiteral("3种可选,当前大小不在其中"));
 }
 
 }  // namespace
