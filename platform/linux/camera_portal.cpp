@@ -180,7 +180,11 @@ CameraPortalAnswer AskCameraPortal() {
   const Bus bus = SessionBus();
   if (!bus || !PortalRunning(bus.get()) || !PortalHasCamera(bus.get())) return {};
   if (!allowedThisRun) {
+    // A listing made while the question is open (from the window's events) does not ask twice.
+    static std::atomic<bool> asking{false};
+    if (asking.exchange(true)) return {};
     const Access access = AskAccess(bus.get());
+    asking = false;
     if (access == Access::Failed) return {};
     if (access == Access::Refused) {
       refusedThisRun = true;

@@ -228,6 +228,7 @@ TEST_P(PipeWireCameraRecordingTest, BothPathsRecordTheMovingPictureAtTheNodesRat
   TFFEncoder encoder;
   ASSERT_TRUE(encoder.LoadLibraries("")) << encoder.LastErrorText();
   ASSERT_TRUE(RegisterVFWCaptureDevice());
+  ASSERT_TRUE(RegisterWaveCaptureDevice());
   // One node for both paths: the second recording opens the camera again.
   Start({"vexlo-pipe-camera", "Pipe Camera", caps, mjpeg, ""}, "Pipe Camera");
   for (const bool byName : {false, true}) {
@@ -239,6 +240,11 @@ TEST_P(PipeWireCameraRecordingTest, BothPathsRecordTheMovingPictureAtTheNodesRat
     video.CameraFrameRate = "30";
     const int task = encoder.AddTask(byName ? "video=Pipe Camera" : "0", video);
     ASSERT_GE(task, 0) << encoder.LastErrorText();
+    // The server's microphone beside it: its sound keeps its own clock, not the camera node's.
+    TInputOptions sound;
+    InitInputOptions(&sound);
+    sound.Options = "-f wavecapture -ar 44100 -ac 2 -sample_fmt s16";
+    ASSERT_GE(encoder.AddInput(task, "-1", sound), 0) << encoder.LastErrorText();
     TVideoInputMode mode;
     ASSERT_TRUE(encoder.VideoInputMode(task, &mode));
     EXPECT_EQ(mode.Width, 1280);
@@ -247,7 +253,7 @@ TEST_P(PipeWireCameraRecordingTest, BothPathsRecordTheMovingPictureAtTheNodesRat
     const std::string file = folder.filePath(byName ? "name.mp4" : "driver.mp4").toStdString();
     TOutputOptions output;
     InitOutputOptions(&output);
-    output.Options = "-s 1280x720 -qscale 6 -c:v mpeg4 -r 30";
+    output.Options = "-s 1280x720 -qscale 6 -c:v mpeg4 -r 30 -c:a aac";
     ASSERT_GE(encoder.SetOutput(task, file, output), 0) << encoder.LastErrorText();
     encoder.StartTask(task);
     std::this_thread::sleep_for(3s);
@@ -262,6 +268,9 @@ TEST_P(PipeWireCameraRecordingTest, BothPathsRecordTheMovingPictureAtTheNodesRat
     EXPECT_GT(contents->videoFrames, 60);
     EXPECT_GE(contents->changedFrames, contents->videoFrames / 2);  // the picture moves every frame
     EXPECT_EQ(av_cmp_q(contents->frameRate, AVRational{30, 1}), 0) << contents->frameRate.num << "/" << contents->frameRate.den;
+    const double videoSeconds = contents->videoFrames / 30.0;
+    EXPECT_NEAR(contents->audioSeconds, videoSeconds, 0.2);
+    EXPECT_NEAR(contents->audioFrequency, 440, 10);
   }
 }
 
