@@ -183,6 +183,10 @@ void CompareRecording(TF_main& window, const Job& job, QSize size, const ToolCam
   }
   const QString cameraMode = window.StatusText();
   const double cameraRate = CameraRate(cameraMode);
+  // A recording never replaces a file: an earlier job's file of the same name goes first, so that
+  // this job's is written under the name probed below.
+  window.E_avi->setText(QStringLiteral("%1/program-%2x%3").arg(job.folder).arg(size.width()).arg(size.height()));
+  QFile::remove(window.E_avi->text() + ".mp4");
   window.B_avi_start->click();
   // Measured once the session runs steadily: the camera's first picture comes a moment after
   // the session's clock starts, and the frames before it are filled with that picture.
