@@ -11,11 +11,16 @@
 // 640 x 480 recording, the CPU of the preview alone (no recording) at both sizes, and a 1920 x
 // 1080 recording from the modelled webcam, which gives that size as MJPEG at 30 pictures a second
 // (the ffmpeg tool reading the same MJPEG stream at that rate). The machine's load average is
-// printed with each figure. Usage: record_bench [seconds] (default 60) for each run.
+// printed with each figure. The webcam's recording is made a second time in H.264, chosen in
+// "视频编码", beside the ffmpeg tool given the session's own H.264 option text: the webcam's
+// pictures are the tool's too, so its file sizes compare (the test camera draws a pattern of its
+// own, which the tool's test source only stands in for). Usage: record_bench [seconds] (default
+// 60) for each run.
 #include "app/button_edit.h"
 #include "app/capture_session.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
+#include "app/option_texts.h"
 #include "app/radio_group.h"
 #include "bench/cpu_time.h"
 #include "bench/window_bench_home.h"
@@ -30,7 +35,9 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -133,10 +140,26 @@ QString PhotoFrameForFfmpeg(TF_main& window, QSize size, const QString& folder) 
   return file;
 }
 
+// The output's codecs as the tool is given them: MPEG-4 as the ffmpeg tool is commonly asked
+// for it, and H.264 in the session's own option text, word for word.
+QStringList ToolCodecOptions(bool h264, QSize size) {
+  const QString rate = QString("1000/%1").arg(FrameDelay);
+  if (!h264) {
+    return {"-c:v", "mpeg4", "-qscale:v", "6", "-r", rate, "-c:a", "aac", "-b:a", "128k", "-ar", "44100", "-ac", "2"};
+  }
+  OutputOptionSettings settings;
+  settings.Recording = true;
+  settings.Extension = ".mp4";
+  settings.Width = std::to_string(size.width());
+  settings.Height = std::to_string(size.height());
+  settings.Delay = std::to_string(FrameDelay);
+  settings.H264 = true;
+  return QString::fromStdString(BuildOutputOptionText(settings)).split(' ', Qt::SkipEmptyParts) + QStringList{"-ac", "2"};
+}
+
 // The ffmpeg tool's CPU seconds for the job; its output file in `output`.
 double RunFfmpeg(const ToolCamera& camera, QSize size, int seconds, const QString& photoFrame, const QString& mark,
-                 const QFont& font, const QString& text, const QString& output) {
-  const QString rate = QString("1000/%1").arg(FrameDelay);
+                 const QFont& font, const QString& text, const QStringList& codecOptions, const QString& output) {
   const QString filter =
       QString("[0:v]%6scale=%1:%2:flags=bicubic[camera];"
               "[camera][2:v]overlay=0:0[framed];[framed][3:v]overlay=W-w:H-h[marked];"
@@ -151,8 +174,8 @@ double RunFfmpeg(const ToolCamera& camera, QSize size, int seconds, const QStrin
       QStringList{"-hide_banner", "-loglevel", "error", "-y"} + camera.input +
       QStringList{"-re", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
                   "-i", photoFrame, "-i", mark,
-                  "-filter_complex", filter, "-map", "[video]", "-map", "1:a", "-t", QString::number(seconds),
-                  "-c:v", "mpeg4", "-qscale:v", "6", "-r", rate, "-c:a", "aac", "-b:a", "128k", "-ar", "44100", "-ac", "2", output};
+                  "-filter_complex", filter, "-map", "[video]", "-map", "1:a", "-t", QString::number(seconds)} +
+      codecOptions + QStringList{output};
   return FfmpegCpuSeconds(arguments);
 }
 
@@ -175,8 +198,12 @@ struct Job {
   QString mark;
 };
 
-// A recording by the program, then the same job by the ffmpeg tool.
-void CompareRecording(TF_main& window, const Job& job, QSize size, const ToolCamera& toolCamera) {
+double Megabytes(const QString& file) { return QFileInfo(file).size() / 1e6; }
+
+// A recording by the program, then the same job by the ffmpeg tool; H.264 instead of MPEG-4 when
+// `h264`, chosen in "视频编码" as a user does.
+void CompareRecording(TF_main& window, const Job& job, QSize size, const ToolCamera& toolCamera, bool h264 = false) {
+  window.cb_codec->setCurrentIndex(h264 ? 1 : 0);
   if (!ConnectAt(window, size)) {
     std::printf("%dx%d: the preview did not start\n", size.width(), size.height());
     return;
@@ -207,7 +234,7 @@ void CompareRecording(TF_main& window, const Job& job, QSize size, const ToolCam
   const QString toolFile = job.folder + "/ffmpeg.mp4";
   const double ffmpegCpu =
       RunFfmpeg(toolCamera, size, job.seconds, PhotoFrameForFfmpeg(window, size, job.folder), job.mark,
-                window.RzButtonEdit2->TextFont(), window.RzButtonEdit2->text(), toolFile);
+                window.RzButtonEdit2->TextFont(), window.RzButtonEdit2->text(), ToolCodecOptions(h264, size), toolFile);
 
   const double rate = 1000.0 / FrameDelay;
   const QMap<QString, StreamFigures> streams = ProbeStreams(file), toolStreams = ProbeStreams(toolFile);
@@ -219,8 +246,10 @@ void CompareRecording(TF_main& window, const Job& job, QSize size, const ToolCam
   const long long expected = llround(elapsed * cameraRate);
   const long long neverHooked = std::max(0LL, expected - hookPictures);
   const long long missing = std::max(0LL, framesSoFar - video.frames);
-  std::printf("recording: %.1f s at %dx%d, %.2f frames/s, photo frame + 200x80 picture + text watermark, %s, load %s\n",
-              elapsed, size.width(), size.height(), rate, qPrintable(cameraMode), qPrintable(LoadAverage()));
+  std::printf("recording: %.1f s at %dx%d in %s, %.2f frames/s, photo frame + 200x80 picture + text watermark, %s, "
+              "load %s\n",
+              elapsed, size.width(), size.height(), h264 ? "H.264" : "MPEG-4", rate, qPrintable(cameraMode),
+              qPrintable(LoadAverage()));
   std::printf("pictures in %.1f s: expected %lld, hooked %d (never hooked %lld), hook frames %d; "
               "frames in the %dx%d file %lld (missing %lld); dropped %lld\n",
               elapsed, expected, hookPictures, neverHooked, hookFrames, video.size.width(), video.size.height(),
@@ -232,6 +261,8 @@ void CompareRecording(TF_main& window, const Job& job, QSize size, const ToolCam
   std::printf("end of file: video %.3f s, audio %.3f s, offset %ld ms; ffmpeg tool's offset %ld ms\n",
               video.duration, audio.duration, offsetMs(audio, video),
               offsetMs(toolStreams.value("audio"), toolStreams.value("video")));
+  std::printf("file: program %.1f MB for %.1f s, ffmpeg tool %.1f MB for %.1f s\n", Megabytes(file), video.duration,
+              Megabytes(toolFile), toolStreams.value("video").duration);
   const double program = Percent(cpu, elapsed), tool = Percent(ffmpegCpu, job.seconds);
   std::printf("cpu: program %.0f%% of one core, ffmpeg tool %.0f%%, ratio %.2fx\n", program, tool, program / tool);
   std::fflush(stdout);
@@ -278,7 +309,8 @@ std::vector<std::vector<uint8_t>> MakeMjpegStream(const QString& file) {
 
 // The modelled webcam in place of the test camera, asked for 1920x1080 at 30 pictures a second,
 // which it gives as MJPEG; the ffmpeg tool reads the same MJPEG stream at 30 pictures a second.
-void CompareWebcamRecording(TF_main& window, const Job& job) {
+// In H.264 when `h264`.
+void CompareWebcamRecording(TF_main& window, const Job& job, bool h264) {
   if (window.btn_close->isEnabled()) window.btn_close->click();
   const QString stream = job.folder + "/webcam.mjpeg";
   FakeCamera webcam = FakeCamera::UvcWebcam();
@@ -292,7 +324,7 @@ void CompareWebcamRecording(TF_main& window, const Job& job) {
   {
     const ScopedPlatformServices installed(machine);
     CompareRecording(window, job, QSize(1920, 1080),
-                     {{"-re", "-stream_loop", "-1", "-framerate", "30", "-f", "mjpeg", "-i", stream}, ""});
+                     {{"-re", "-stream_loop", "-1", "-framerate", "30", "-f", "mjpeg", "-i", stream}, ""}, h264);
     if (window.btn_close->isEnabled()) window.btn_close->click();
   }
   qputenv("VEXLO_TEST_DEVICES", "1");
@@ -336,7 +368,8 @@ int main(int argc, char** argv) {
   CompareRecording(window, job, QSize(640, 480), TestCameraForFfmpeg(QSize(640, 480)));
   MeasurePreview(window, job, QSize(1920, 1080));
   MeasurePreview(window, job, QSize(640, 480));
-  CompareWebcamRecording(window, job);
+  CompareWebcamRecording(window, job, false);
+  CompareWebcamRecording(window, job, true);
   window.close();
   return 0;
 }
