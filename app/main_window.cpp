@@ -374,7 +374,24 @@ QLabel* TF_main::BuildStatusBar() {
   Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Label4->setStyleSheet(QStringLiteral("color: blue; background: transparent; border: none;"));
   row->addWidget(Label4, 0, Qt::AlignRight | Qt::AlignVCenter);
+  Panel3->installEventFilter(this);
   return Panel3;
+}
+
+// The status text is drawn by the panel itself, under the connection's text on its right: a
+// long one (a recording's end with its path) is shortened in the middle to the room left of it,
+// and shown whole as the panel's tool tip.
+void TF_main::ShowStatusText() {
+  const int gap = 12;
+  const int room = Panel3->contentsRect().width() - Label4->sizeHint().width() - gap;
+  const QString shown = Panel3->fontMetrics().elidedText(statusText_, Qt::ElideMiddle, std::max(0, room));
+  Panel3->setText(shown);
+  Panel3->setToolTip(shown == statusText_ ? QString() : statusText_);
+}
+
+bool TF_main::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Panel3 && event->type() == QEvent::Resize) ShowStatusText();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TF_main::ConnectHookInputs() {
@@ -442,7 +459,10 @@ void TF_main::cb_camera_modeChange(int index) {
   if (const int delay = FrameDelayForRate(mode.FramesPerSecond)) e_frame->setValue(delay);
 }
 
-void TF_main::SetConnectionText(const QString& text) { Label4->setText(text); }
+void TF_main::SetConnectionText(const QString& text) {
+  Label4->setText(text);
+  ShowStatusText();
+}
 
 void TF_main::WithdrawH264Choice() {
   if (cb_codec->count() > 1) cb_codec->removeItem(1);
@@ -468,9 +488,12 @@ void TF_main::SetSessionButtons(SessionButtonState state) {
   b_avi_stop->setEnabled(state == SessionButtonState::Recording);
 }
 
-void TF_main::SetStatusText(const QString& text) { Panel3->setText(text); }
+void TF_main::SetStatusText(const QString& text) {
+  statusText_ = text;
+  ShowStatusText();
+}
 
-QString TF_main::StatusText() const { return Panel3->text(); }
+QString TF_main::StatusText() const { return statusText_; }
 
 void TF_main::SetPreviewPicture(const QImage& picture) {
   img1->SetPicture(picture);

@@ -168,6 +168,7 @@ class TF_main : public QMainWindow, public SessionView {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildMenu();
@@ -193,6 +194,7 @@ class TF_main : public QMainWindow, public SessionView {
   QWidget* BuildWatermarkTab(const WatermarkTabNames& names, QCheckBox*& check, TRadioGroup*& group, QLabel*& caption,
                              TButtonEdit*& edit);
   QLabel* BuildStatusBar();
+  void ShowStatusText();
   void ConnectHookInputs();
   bool AcceptPictureNumber();
   void StartUp();
@@ -203,6 +205,7 @@ class TF_main : public QMainWindow, public SessionView {
   std::unique_ptr<CaptureSession> session_;
   QPointer<CameraSettingsDialog> cameraSettings_;
   QString idleStatusText_;
+  QString statusText_;  // whole; Panel3 shows it shortened where the connection's text needs room
   std::vector<CameraModeOffer> cameraModes_;  // in the order of cb_camera_mode
   bool shown_ = false;
   bool closed_ = false;

@@ -340,3 +340,35 @@ TEST_F(WindowTest, UnwritableSettingsFileStillLetsTheWindowStartAndClose) {
   window.close();
   EXPECT_FALSE(window.isVisible());
 }
+
+// The status text and the connection's text share one panel: a long status (a recording's end
+// with a long path) is shortened in the middle so that it ends before the connection's text
+// begins, keeps the file's name in sight, and is read whole from the tool tip; a short one is
+// shown as it is.
+TEST_F(WindowTest, ALongStatusGivesWayToTheConnectionsTextAndIsReadWholeFromItsTip) {
+  TF_main& window = StartWindow();
+  window.SetConnectionText(QStringLiteral("已连接:0小时12分34秒 图片个数:18000"));
+  const QString end = QStringLiteral("录像结束,共录制0小时12分34秒,保存为 ") + QStringLiteral("/home/user/") +
+                      QString("很长的文件夹名/").repeated(20) + QStringLiteral("家庭聚会 (2).mp4");
+  window.SetStatusText(end);
+  QApplication::processEvents();
+  const QString shown = window.Panel3->text();
+  EXPECT_EQ(window.StatusText(), end);
+  EXPECT_EQ(window.Panel3->toolTip(), end);
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("家庭聚会 (2).mp4"))) << shown.toStdString();
+  // A framed label starts its text half an "x" in.
+  const QFontMetrics metrics = window.Panel3->fontMetrics();
+  const int textRight =
+      window.Panel3->contentsRect().left() + metrics.horizontalAdvance(QLatin1Char('x')) / 2 + metrics.horizontalAdvance(shown);
+  EXPECT_LT(textRight, window.Label4->geometry().left());
+
+  // The window made narrower shortens it further; a short status is whole and has no tip.
+  window.resize(window.width() - 300, window.height());
+  QApplication::processEvents();
+  EXPECT_LT(window.Panel3->fontMetrics().horizontalAdvance(window.Panel3->text()),
+            window.fontMetrics().horizontalAdvance(shown));
+  window.SetStatusText(QStringLiteral("就绪"));
+  EXPECT_EQ(window.Panel3->text(), QStringLiteral("就绪"));
+  EXPECT_TRUE(window.Panel3->toolTip().isEmpty());
+}
