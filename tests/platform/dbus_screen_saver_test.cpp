@@ -1,52 +1,18 @@
 // The D-Bus backend against a private session bus with a stand-in for the desktop's service.
 
 #include "platform/linux/dbus_screen_saver.h"
+#include "tests/platform/private_session_bus.h"
 #include "tests/platform/qstring_printer.h"
-
-#include <QCoreApplication>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Qt connects to the session bus once per process, so one private bus serves the whole suite.
-class DBusScreenSaverTest : public ::testing::Test {
+class DBusScreenSaverTest : public PrivateSessionBusTest {
  protected:
-  static void SetUpTestSuite() {
-    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) return;
-    bus_ = new QProcess;
-    bus_->start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    if (bus_->waitForReadyRead(30000))
-      qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->readLine().trimmed());
-  }
-  static void TearDownTestSuite() {
-    if (!bus_) return;
-    bus_->kill();
-    bus_->waitForFinished();
-    delete bus_;
-    bus_ = nullptr;
-  }
-  void SetUp() override {
-    if (!bus_ || bus_->state() != QProcess::Running) GTEST_SKIP() << "no private session bus";
-  }
-  void TearDown() override {
-    service_.kill();
-    service_.waitForFinished();
-  }
   void StartService(const QStringList& offered = {"screensaver"}) {
-    service_.start(QCoreApplication::applicationDirPath() + "/platform_fake_screensaver", offered);
-    ASSERT_TRUE(service_.waitForReadyRead(30000));
-    ASSERT_EQ(service_.readLine().trimmed(), QByteArray("ready"));
+    PrivateSessionBusTest::StartService("platform_fake_screensaver", offered);
   }
-  QByteArray NextServiceLine() {
-    if (!service_.canReadLine()) service_.waitForReadyRead(30000);
-    return service_.readLine().trimmed();
-  }
-
-  static inline QProcess* bus_ = nullptr;
-  QProcess service_;
 };
 
 TEST_F(DBusScreenSaverTest, InhibitsAndReleasesWithTheDesktopsCookie) {
