@@ -3,6 +3,7 @@
 // modelled cameras that come back under another node. A second run looks for the camera once a
 // second, as a machine without a watch over /dev does, for the ratio the watch buys.
 #include "encoder/ffencoder.h"
+#include "tests/devices/camera_tasks.h"
 #include "platform/sim/fake_v4l2_cameras.h"
 #include "tests/devices/modelled_v4l2_input.h"
 #include "tests/simulated_platform.h"
@@ -56,12 +57,7 @@ Figures Measure(FakeV4l2System& cameras, bool byName, int rounds) {
       if (info->CameraAway) away = true;
       if (!info->CameraAway && away && backAt == 0) backAt = Clock::now().time_since_epoch().count();
     };
-    TInputOptions video;
-    InitInputOptions(&video);
-    video.Options = byName ? "-f dshow -fpsprobesize 0 -probesize 32 " : "-f vfwcapture -r 30";
-    video.CameraSize = "640x480";
-    video.CameraFrameRate = "30";
-    const int task = encoder.AddTask(byName ? "video=HD Webcam C270" : "0", video);
+    const int task = AddCameraTask(encoder, byName, "HD Webcam C270", "640x480", "30");
     TOutputOptions output;
     InitOutputOptions(&output);
     output.Options = " -s 640x480 -qscale 6 -c:v mpeg4 -r 30";

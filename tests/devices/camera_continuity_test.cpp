@@ -6,6 +6,7 @@
 #include "devices/camera_identity.h"
 #include "encoder/ffencoder.h"
 #include "platform/sim/fake_v4l2_cameras.h"
+#include "tests/devices/camera_tasks.h"
 #include "tests/devices/device_test_support.h"
 #include "tests/devices/modelled_v4l2_input.h"
 #include "tests/devices/recording_probe.h"
@@ -94,17 +95,9 @@ class CameraContinuityTest : public ::testing::TestWithParam<ContinuityCase> {
 
   // Starts a recording of camera and microphone into `file`, the camera by name or by driver index.
   void Start(bool byName, const std::string& file) {
-    TInputOptions video;
-    InitInputOptions(&video);
-    video.Options = byName ? "-f dshow -fpsprobesize 0 -probesize 32 " : "-f vfwcapture -r 30";
-    video.CameraSize = "640x480";
-    video.CameraFrameRate = "30";
-    task = encoder.AddTask(byName ? "video=HD Webcam C270" : "0", video);
+    task = AddCameraTask(encoder, byName, "HD Webcam C270", "640x480", "30");
     ASSERT_GE(task, 0) << encoder.LastErrorText();
-    TInputOptions sound;
-    InitInputOptions(&sound);
-    sound.Options = "-f wavecapture -ar 44100 -ac 2 -sample_fmt s16";
-    ASSERT_GE(encoder.AddInput(task, "-1", sound), 0) << encoder.LastErrorText();
+    ASSERT_GE(AddDefaultSoundInput(encoder, task), 0) << encoder.LastErrorText();
     TOutputOptions output;
     InitOutputOptions(&output);
     const bool avi = file.ends_with(".avi");

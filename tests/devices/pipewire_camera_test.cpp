@@ -12,6 +12,7 @@
 #include "platform/linux/pipewire_connection.h"
 #include "platform/linux/pipewire_formats.h"
 #include "platform/sim/fake_v4l2_cameras.h"
+#include "tests/devices/camera_tasks.h"
 #include "tests/devices/device_test_support.h"
 #include "tests/devices/recording_probe.h"
 #include "tests/simulated_platform.h"
@@ -233,18 +234,10 @@ TEST_P(PipeWireCameraRecordingTest, BothPathsRecordTheMovingPictureAtTheNodesRat
   Start({"vexlo-pipe-camera", "Pipe Camera", caps, mjpeg, ""}, "Pipe Camera");
   for (const bool byName : {false, true}) {
     SCOPED_TRACE(byName ? "by name" : "capture driver");
-    TInputOptions video;
-    InitInputOptions(&video);
-    video.Options = byName ? "-f dshow -fpsprobesize 0 -probesize 32 " : "-f vfwcapture -r 30";
-    video.CameraSize = "1280x720";
-    video.CameraFrameRate = "30";
-    const int task = encoder.AddTask(byName ? "video=Pipe Camera" : "0", video);
+    const int task = AddCameraTask(encoder, byName, "Pipe Camera", "1280x720", "30");
     ASSERT_GE(task, 0) << encoder.LastErrorText();
     // The server's microphone beside it: its sound keeps its own clock, not the camera node's.
-    TInputOptions sound;
-    InitInputOptions(&sound);
-    sound.Options = "-f wavecapture -ar 44100 -ac 2 -sample_fmt s16";
-    ASSERT_GE(encoder.AddInput(task, "-1", sound), 0) << encoder.LastErrorText();
+    ASSERT_GE(AddDefaultSoundInput(encoder, task), 0) << encoder.LastErrorText();
     TVideoInputMode mode;
     ASSERT_TRUE(encoder.VideoInputMode(task, &mode));
     EXPECT_EQ(mode.Width, 1280);

@@ -7,6 +7,7 @@
 #include "platform/camera_modes.h"
 #include "platform/linux/v4l2_modes.h"
 #include "platform/sim/fake_v4l2_cameras.h"
+#include "tests/devices/camera_tasks.h"
 #include "tests/devices/device_test_support.h"
 #include "tests/devices/modelled_v4l2_input.h"
 #include "tests/devices/recording_probe.h"
@@ -32,7 +33,7 @@ extern "C" {
 namespace {
 
 using namespace std::chrono_literals;
-using Options = std::vector<std::pair<std::string, std::string>>;
+using AskedOptions = std::vector<std::pair<std::string, std::string>>;
 
 using LumaAt = uint8_t (*)(int x, int frame);
 uint8_t MovingRamp(int x, int frame) { return static_cast<uint8_t>((x / 4 + frame * 20) % 256); }
@@ -288,7 +289,7 @@ TEST_F(V4l2CameraTest, ByNameInputIsAskedForTheNegotiatedFormatSizeAndRate) {
   const struct {
     const char* size;
     const char* rate;
-    Options expected;
+    AskedOptions expected;
   } cases[] = {
       {"", "", {{"input_format", "yuyv422"}, {"video_size", "640x480"}, {"framerate", "30/1"}}},
       {"1920x1080", "30", {{"input_format", "mjpeg"}, {"video_size", "1920x1080"}, {"framerate", "30/1"}}},
@@ -395,12 +396,7 @@ TEST_F(V4l2CameraTest, RecordingsOnBothPathsAskTheCameraForTheSessionsFrameSize)
       SCOPED_TRACE(std::string(byName ? "by name, " : "capture driver, ") + c.name);
       const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
       const std::string rate = "1000/" + std::to_string(c.delay);
-      TInputOptions video;
-      InitInputOptions(&video);
-      video.Options = byName ? "-f dshow -fpsprobesize 0 -probesize 32 " : "-f vfwcapture  -r " + rate;
-      video.CameraSize = size;
-      video.CameraFrameRate = rate;
-      const int task = encoder.AddTask(byName ? "video=HD Webcam C270" : "0", video);
+      const int task = AddCameraTask(encoder, byName, "HD Webcam C270", size, rate);
       ASSERT_GE(task, 0) << encoder.LastErrorText();
 
       const FakeV4l2System::Streamed streamed = cameras.LastStreamed("/dev/video0");
